@@ -1,0 +1,99 @@
+#include "gfx/resource.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <string>
+
+#include "platform/platform.h"
+#include "shell/game_state.h"
+
+namespace {
+
+// Run-time error numbers of the file services.
+constexpr int kErrFileNotFound = 2;
+constexpr int kErrAccessDenied = 5;
+constexpr int kErrDiskRead = 100;
+
+[[noreturn]] void Fail(int code, const std::string& why, const void* where) {
+    if (gs.resourceFile > 0) close(gs.resourceFile);
+    gs.resourceFile = 0;
+    platform::RuntimeError(code, std::string(kResourceName) + ": " + why, where);
+}
+
+int ErrorNumber(int err) {
+    switch (err) {
+        case ENOENT:
+        case ENOTDIR:
+        case ENAMETOOLONG: return kErrFileNotFound;
+        case EACCES:
+        case EPERM:
+        case EISDIR:
+        case EROFS: return kErrAccessDenied;
+        default: return kErrDiskRead;
+    }
+}
+
+// The game never writes the file, so it asks for reading only: a
+// write-protected copy loads.
+void OpenResource(const void* where) {
+    int fd = open(kResourceName, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        int err = errno;
+        Fail(ErrorNumber(err),
+             err == ENOENT ? "not found in the current directory" : std::strerror(err), where);
+    }
+    gs.resourceFile = fd;
+    struct stat st {};
+    if (fstat(fd, &st) != 0) Fail(ErrorNumber(errno), std::strerror(errno), where);
+    if (S_ISDIR(st.st_mode)) Fail(kErrAccessDenied, "is a directory, not a file", where);
+}
+
+void SeekResource(long offset, const void* where) {
+    if (lseek(gs.resourceFile, offset, SEEK_SET) != offset)
+        Fail(ErrorNumber(errno), std::strerror(errno), where);
+}
+
+void ReadBlock(uint8_t* dest, size_t size, const void* where) {
+    size_t done = 0;
+    while (done < size) {
+        ssize_t n = read(gs.resourceFile, dest + done, size - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) Fail(ErrorNumber(errno), std::strerror(errno), where);
+        if (n == 0)
+            Fail(kErrDiskRead,
+                 "too short: the file ends before the end of a block (it must hold " +
+                     std::to_string(kResourceSize) + " bytes)",
+                 where);
+        done += static_cast<size_t>(n);
+    }
+}
+
+void CloseResource(const void* where) {
+    int fd = gs.resourceFile;
+    gs.resourceFile = 0;
+    if (close(fd) != 0) platform::RuntimeError(kErrDiskRead, std::strerror(errno), where);
+}
+
+}  // namespace
+
+void ReadPicture(int picture, uint8_t* dest) {
+    const void* where = __builtin_return_address(0);
+    OpenResource(where);
+    if (picture != 0) SeekResource(kPictureOffset[picture], where);
+    ReadBlock(dest, kPictureBytes, where);
+    CloseResource(where);
+}
+
+void ReadStartupResources() {
+    const void* where = __builtin_return_address(0);
+    OpenResource(where);
+    SeekResource(kSheetOffset, where);
+    ReadBlock(gs.spriteSheet, kSheetBytes, where);
+    ReadBlock(gs.gamePalette, kPaletteBytes, where);
+    ReadBlock(gs.menuPalette, kPaletteBytes, where);
+    CloseResource(where);
+}

@@ -1,0 +1,68 @@
+// The headless host: the game on a virtual clock, with scripted keys and
+// every presented frame observable. Delays and retrace waits cost no real
+// time, and a program exit unwinds back to the caller, so tests and tools can
+// run the real entry point many times in one process.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+#include "platform/platform.h"
+
+namespace headless {
+
+// Thrown by Exit and RuntimeError; RunProgram catches it.
+struct ProgramExit {
+    int code;
+};
+
+// A key wait found no key in the buffer and none left in the script.
+struct ScriptExhausted : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+// Each call of GetTime moves the virtual clock on by this much, so loops that
+// poll the clock always make progress.
+inline constexpr uint64_t kClockPollMicros = 1000;
+
+// Power-on: machine model, clock, script, captures and observers all reset;
+// the time of day starts at `start`.
+void Reset(platform::TimeOfDay start = {12, 0, 0, 0});
+
+// Virtual time since Reset, in microseconds.
+uint64_t NowMicros();
+// Frames written to video memory since Reset.
+uint64_t FramesPresented();
+
+// Keystrokes typed at a virtual time (milliseconds since Reset) or once a
+// number of frames has been presented. Entries are delivered in the order
+// they were scheduled; each reaches the keyboard buffer when it is due (and
+// is dropped there if the buffer is full, as on the real machine).
+void KeyAtMs(double ms, uint8_t ascii, uint8_t scan = 0);
+void KeyAtFrame(uint64_t frame, uint8_t ascii, uint8_t scan = 0);
+// Text typed all at once at a time: one keystroke per character.
+void TypeAtMs(double ms, std::string_view text);
+size_t KeysPending();
+
+// Console text written so far, the error stream, and mode switches.
+const std::string& Console();
+const std::string& ErrorOutput();
+int GraphicsModeSwitches();
+
+// Hooks, each optional. onPresent runs after a frame reached video memory,
+// onTime after every move of the clock, onKeyRead after a key byte was read.
+struct Observer {
+    std::function<void(uint64_t frame)> onPresent = {};
+    std::function<void(uint64_t nowMicros)> onTime = {};
+    std::function<void(uint8_t byte)> onKeyRead = {};
+};
+void SetObserver(Observer observer);
+
+// Runs the program's entry point until it exits and returns the exit code.
+// A ScriptExhausted or any other exception passes through to the caller.
+int RunProgram(void (*entry)());
+
+}  // namespace headless

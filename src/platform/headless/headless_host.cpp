@@ -1,0 +1,179 @@
+#include <cmath>
+#include <cstring>
+#include <deque>
+
+#include "platform/headless/headless.h"
+#include "platform/machine.h"
+
+namespace headless {
+
+namespace {
+
+constexpr uint64_t kMicrosPerDay = 24ull * 3600 * 1000000;
+
+struct ScriptedKey {
+    bool byFrame;
+    uint64_t when;  // microseconds or frame number
+    uint8_t ascii;
+    uint8_t scan;
+};
+
+struct HostState {
+    uint64_t now = 0;
+    uint64_t startOfDay = 12ull * 3600 * 1000000;
+    uint64_t frames = 0;
+    std::deque<ScriptedKey> script;
+    std::string console;
+    std::string errors;
+    int graphicsSwitches = 0;
+    Observer observer;
+};
+
+HostState host;
+
+bool Due(const ScriptedKey& k) { return k.byFrame ? host.frames >= k.when : host.now >= k.when; }
+
+void DeliverDueKeys() {
+    while (!host.script.empty() && Due(host.script.front())) {
+        platform::PushKeystroke(host.script.front().ascii, host.script.front().scan);
+        host.script.pop_front();
+    }
+}
+
+void AdvanceTo(uint64_t t) {
+    if (t > host.now) host.now = t;
+    DeliverDueKeys();
+    if (host.observer.onTime) host.observer.onTime(host.now);
+}
+
+}  // namespace
+
+void Reset(platform::TimeOfDay start) {
+    platform::ResetMachine();
+    host = HostState{};
+    host.startOfDay =
+        ((static_cast<uint64_t>(start.hour) * 60 + start.minute) * 60 + start.second) * 1000000 +
+        static_cast<uint64_t>(start.hundredths) * 10000;
+}
+
+uint64_t NowMicros() { return host.now; }
+uint64_t FramesPresented() { return host.frames; }
+
+void KeyAtMs(double ms, uint8_t ascii, uint8_t scan) {
+    host.script.push_back({false, static_cast<uint64_t>(std::llround(ms * 1000.0)), ascii, scan});
+}
+
+void KeyAtFrame(uint64_t frame, uint8_t ascii, uint8_t scan) {
+    host.script.push_back({true, frame, ascii, scan});
+}
+
+void TypeAtMs(double ms, std::string_view text) {
+    for (char c : text) KeyAtMs(ms, static_cast<uint8_t>(c));
+}
+
+size_t KeysPending() { return host.script.size(); }
+
+const std::string& Console() { return host.console; }
+const std::string& ErrorOutput() { return host.errors; }
+int GraphicsModeSwitches() { return host.graphicsSwitches; }
+
+void SetObserver(Observer observer) { host.observer = std::move(observer); }
+
+int RunProgram(void (*entry)()) {
+    try {
+        entry();
+    } catch (const ProgramExit& e) {
+        return e.code;
+    }
+    throw std::logic_error("the program returned without exiting");
+}
+
+}  // namespace headless
+
+// --- the platform services on the virtual machine ---------------------------
+
+namespace platform {
+
+using headless::host;
+
+bool KeyPressed() {
+    headless::DeliverDueKeys();
+    return KeyWaiting();
+}
+
+uint8_t ReadKey() {
+    headless::DeliverDueKeys();
+    while (!KeyWaiting()) {
+        if (host.script.empty())
+            throw headless::ScriptExhausted("a key wait found no key left to come (frame " +
+                                            std::to_string(host.frames) + ", " +
+                                            std::to_string(host.now / 1000) + " ms)");
+        // Jump the clock to the next scripted key; a key due by frame number
+        // cannot come from an idle wait, so it arrives now.
+        const auto& next = host.script.front();
+        headless::AdvanceTo(next.byFrame ? host.now : next.when);
+        if (next.byFrame && !KeyWaiting()) {
+            PushKeystroke(next.ascii, next.scan);
+            host.script.pop_front();
+        }
+    }
+    uint8_t byte = TakeKeyByte();
+    if (host.observer.onKeyRead) host.observer.onKeyRead(byte);
+    return byte;
+}
+
+TimeOfDay GetTime() {
+    headless::AdvanceTo(host.now + headless::kClockPollMicros);
+    uint64_t t = (host.startOfDay + host.now) % headless::kMicrosPerDay;
+    uint64_t hundredths = t / 10000;
+    return {static_cast<uint16_t>(hundredths / 360000), static_cast<uint16_t>(hundredths / 6000 % 60),
+            static_cast<uint16_t>(hundredths / 100 % 60), static_cast<uint16_t>(hundredths % 100)};
+}
+
+void Delay(unsigned milliseconds) { headless::AdvanceTo(host.now + milliseconds * 1000ull); }
+
+void WaitRetrace() {
+    // Next point of the 70.086 Hz grid strictly after now; grid point k lies
+    // at k x 10^9 / 70086 microseconds, rounded up, in exact integers.
+    constexpr uint64_t kPerThousandSeconds = 70086;
+    constexpr uint64_t kMicrosPerThousandSeconds = 1000000000;
+    const uint64_t k = host.now * kPerThousandSeconds / kMicrosPerThousandSeconds + 1;
+    headless::AdvanceTo((k * kMicrosPerThousandSeconds + kPerThousandSeconds - 1) / kPerThousandSeconds);
+}
+
+void SetGraphicsMode() {
+    Machine& m = TheMachine();
+    m.graphicsMode = true;
+    m.vram.fill(0);
+    ++m.vramVersion;
+    LoadDefaultPalette();
+    ++host.graphicsSwitches;
+}
+
+void SetTextMode() { TheMachine().graphicsMode = false; }
+
+void WriteVideoMemory(const uint8_t* frame) {
+    Machine& m = TheMachine();
+    std::memcpy(m.vram.data(), frame, kScreenBytes);
+    ++m.vramVersion;
+    ++host.frames;
+    if (host.observer.onPresent) host.observer.onPresent(host.frames);
+    headless::DeliverDueKeys();
+}
+
+void ConsoleWrite(std::string_view text) { host.console.append(text); }
+
+void Exit(int code) { throw headless::ProgramExit{code}; }
+
+void RuntimeError(int code, std::string_view reason, const void* address) {
+    char line[64];
+    FormatRuntimeError(line, sizeof line, code, address);
+    host.console.append(line);
+    host.console.append("\n");
+    host.errors.append("zelko: ");
+    host.errors.append(reason);
+    host.errors.append("\n");
+    throw headless::ProgramExit{code};
+}
+
+}  // namespace platform

@@ -1,0 +1,17 @@
+// The program's entry, its start-up and its ways out.
+#pragma once
+
+// Runs the whole program: banner, start-up, the menu and matches, and a
+// farewell. Never returns; every way out ends through the platform's Exit.
+[[noreturn]] void ZelkoMain();
+
+// Start-up up to the switch into graphics mode.
+void StartUp();
+// The settings every start begins with.
+void SetDefaults();
+// sinTable and cosTable for angles 0..628 hundredths of a radian.
+void FillTrigTables();
+// Writes one of the seven farewell lines and ends the program, exit code 0.
+[[noreturn]] void Farewell();
+// Esc during a rally: no fade, buffers released, text mode, farewell.
+[[noreturn]] void QuitFromRally();
