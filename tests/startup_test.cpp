@@ -64,10 +64,11 @@ TEST_F(StartupTest, WaitLastsHalfASecondWhateverTheClockShows) {
     };
     for (const Case& c : cases) {
         headless::Reset(c.start);
+        // The menu's first frame follows the switch to graphics at once.
         static uint64_t switchedAt;
         switchedAt = 0;
-        headless::SetObserver({.onTime = [](uint64_t now) {
-            if (switchedAt == 0 && platform::InGraphicsMode()) switchedAt = now;
+        headless::SetObserver({.onPresent = [](uint64_t frame) {
+            if (frame == 1) switchedAt = headless::NowMicros();
         }});
         // Keys other than Esc, an extended one among them, are swallowed.
         headless::KeyAtMs(100, 'x');
