@@ -1,0 +1,146 @@
+// zelko-shot: runs the game on the headless host with a key script and
+// writes PNG screenshots of chosen moments. Run it from the folder that holds
+// ZELKO.PIC, for example build/:
+//
+//   ./zelko-shot --key 8000:p --shot 15000:rally.png --shot f400:later.png
+//
+// Moments are virtual milliseconds since start ("8000" or "8000ms") or frame
+// numbers ("f400": after the 400th presented frame). Keys are one character
+// or a name: esc, enter, space, up, down, left, right, backspace, tab.
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "platform/headless/headless.h"
+#include "platform/platform.h"
+#include "png/png_writer.h"
+#include "shell/game_state.h"
+#include "shell/program.h"
+
+namespace {
+
+struct Moment {
+    bool byFrame = false;
+    uint64_t value = 0;  // frame number or microseconds
+};
+
+struct Shot {
+    Moment at;
+    std::string file;
+    bool taken = false;
+};
+
+struct AllShotsTaken {};
+
+std::vector<Shot> shots;
+int scale = 3;
+
+[[noreturn]] void Usage(const std::string& why) {
+    std::fprintf(stderr,
+                 "zelko-shot: %s\n"
+                 "usage: zelko-shot [--time HH:MM:SS] [--scale N] [--key AT:KEY]... --shot AT:FILE.png...\n"
+                 "  AT is virtual milliseconds (8000) or a frame number (f400)\n",
+                 why.c_str());
+    std::exit(2);
+}
+
+Moment ParseMoment(const std::string& s) {
+    try {
+        if (!s.empty() && s[0] == 'f') return {true, std::stoull(s.substr(1))};
+        return {false, static_cast<uint64_t>(std::stod(s) * 1000.0)};
+    } catch (const std::exception&) {
+        Usage("bad moment '" + s + "'");
+    }
+}
+
+// (ascii, scan) of a key name.
+std::pair<uint8_t, uint8_t> ParseKey(const std::string& name) {
+    struct Named {
+        const char* name;
+        uint8_t ascii, scan;
+    };
+    static const Named kNames[] = {
+        {"esc", 27, 1},   {"enter", 13, 28}, {"space", 32, 57}, {"backspace", 8, 14}, {"tab", 9, 15},
+        {"up", 0, 72},    {"down", 0, 80},   {"left", 0, 75},   {"right", 0, 77},
+    };
+    for (const Named& n : kNames)
+        if (name == n.name) return {n.ascii, n.scan};
+    if (name.size() == 1) return {static_cast<uint8_t>(name[0]), 0};
+    Usage("unknown key '" + name + "'");
+}
+
+void TakeShots(bool atPresent) {
+    bool all = true;
+    for (Shot& s : shots) {
+        if (!s.taken) {
+            bool due = s.at.byFrame ? atPresent && headless::FramesPresented() >= s.at.value
+                                    : headless::NowMicros() >= s.at.value;
+            if (due) {
+                int w = 0, h = 0;
+                auto rgb = png_out::IndexedToRgb43(platform::VideoMemory(), platform::kScreenWidth,
+                                                   platform::kScreenHeight, platform::DacTable(), scale, &w, &h);
+                if (!png_out::WriteRgb(s.file, w, h, rgb)) {
+                    std::fprintf(stderr, "zelko-shot: cannot write %s\n", s.file.c_str());
+                    std::exit(1);
+                }
+                std::printf("%s: frame %llu, %.3f s\n", s.file.c_str(),
+                            static_cast<unsigned long long>(headless::FramesPresented()),
+                            static_cast<double>(headless::NowMicros()) / 1e6);
+                s.taken = true;
+            }
+        }
+        all = all && s.taken;
+    }
+    if (all) throw AllShotsTaken{};
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    platform::TimeOfDay start{12, 0, 0, 0};
+    std::vector<std::pair<Moment, std::string>> keys;
+    for (int a = 1; a < argc; ++a) {
+        std::string opt = argv[a];
+        if (a + 1 >= argc) Usage("missing value after " + opt);
+        std::string val = argv[++a];
+        if (opt == "--time") {
+            unsigned h = 0, m = 0, s = 0;
+            if (std::sscanf(val.c_str(), "%u:%u:%u", &h, &m, &s) != 3) Usage("bad time");
+            start = {static_cast<uint16_t>(h), static_cast<uint16_t>(m), static_cast<uint16_t>(s), 0};
+        } else if (opt == "--scale") {
+            scale = std::atoi(val.c_str());
+            if (scale < 1 || scale > 8) Usage("scale must be 1..8");
+        } else if (opt == "--key" || opt == "--shot") {
+            auto colon = val.find(':');
+            if (colon == std::string::npos) Usage("expected AT:VALUE, got " + val);
+            Moment at = ParseMoment(val.substr(0, colon));
+            if (opt == "--key") keys.emplace_back(at, val.substr(colon + 1));
+            else shots.push_back({at, val.substr(colon + 1)});
+        } else {
+            Usage("unknown option " + opt);
+        }
+    }
+    if (shots.empty()) Usage("no --shot given");
+
+    headless::Reset(start);
+    for (const auto& [at, name] : keys) {
+        auto [ascii, scan] = ParseKey(name);
+        if (at.byFrame) headless::KeyAtFrame(at.value, ascii, scan);
+        else headless::KeyAtMs(static_cast<double>(at.value) / 1000.0, ascii, scan);
+    }
+    headless::SetObserver({.onPresent = [](uint64_t) { TakeShots(true); },
+                           .onTime = [](uint64_t) { TakeShots(false); }});
+    ResetGameState();
+    try {
+        int code = headless::RunProgram(ZelkoMain);
+        std::printf("the game ended with exit code %d\n", code);
+    } catch (const AllShotsTaken&) {
+        return 0;
+    } catch (const headless::ScriptExhausted& e) {
+        std::printf("the game waits for a key: %s\n", e.what());
+    }
+    for (const Shot& s : shots)
+        if (!s.taken) std::fprintf(stderr, "zelko-shot: %s was never reached\n", s.file.c_str());
+    return 1;
+}
