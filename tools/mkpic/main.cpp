@@ -1,0 +1,32 @@
+// zelko-mkpic: draws ZELKO.PIC, the game's pictures, sprites and palettes.
+//   zelko-mkpic OUT            writes the resource file OUT
+//   zelko-mkpic --preview DIR  writes PNG previews into DIR
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <system_error>
+
+#include "artwork.h"
+#include "preview.h"
+
+int main(int argc, char** argv) {
+    const std::string first = argc > 1 ? argv[1] : "";
+    const bool preview = first == "--preview";
+    if ((preview && argc != 3) || (!preview && argc != 2) || first.empty()) {
+        std::fprintf(stderr, "usage: zelko-mkpic OUT | zelko-mkpic --preview DIR\n");
+        return 2;
+    }
+    const mkpic::Artwork art = mkpic::DrawArtwork();
+    std::string error;
+    if (preview) {
+        std::error_code ec;
+        std::filesystem::create_directories(argv[2], ec);
+    }
+    const bool ok = preview ? mkpic::WritePreviews(art, argv[2], &error)
+                            : mkpic::WriteResourceFile(argv[1], mkpic::ResourceBytes(art), &error);
+    if (!ok) {
+        std::fprintf(stderr, "zelko-mkpic: %s\n", error.c_str());
+        return 1;
+    }
+    return 0;
+}
