@@ -1,0 +1,48 @@
+#include "platform/sdl/clock.h"
+
+#include <time.h>
+
+#include <cerrno>
+
+namespace platform::sdl {
+
+TimeOfDay LocalTimeOfDay() {
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now);
+    tm local{};
+    localtime_r(&now.tv_sec, &local);
+    return {static_cast<uint16_t>(local.tm_hour), static_cast<uint16_t>(local.tm_min),
+            // A leap second shows as second 59 held a little longer.
+            static_cast<uint16_t>(local.tm_sec > 59 ? 59 : local.tm_sec),
+            static_cast<uint16_t>(now.tv_nsec / 10'000'000)};
+}
+
+namespace retrace {
+
+namespace {
+constexpr __int128 kThousandSeconds = 1'000'000'000'000;
+}
+
+int64_t PointAt(int64_t k) { return static_cast<int64_t>(k * kThousandSeconds / kPerThousandSeconds); }
+
+int64_t IndexAfter(int64_t elapsed) {
+    if (elapsed < 0) return 0;
+    auto k = static_cast<int64_t>(elapsed * static_cast<__int128>(kPerThousandSeconds) / kThousandSeconds);
+    // The estimate is off by at most one either way because PointAt rounds down.
+    while (k > 0 && PointAt(k - 1) > elapsed) --k;
+    while (PointAt(k) <= elapsed) ++k;
+    return k;
+}
+
+}  // namespace retrace
+
+void SleepUntil(Clock::time_point when) {
+    auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(when.time_since_epoch()).count();
+    if (ns < 0) return;
+    timespec target{static_cast<time_t>(ns / 1'000'000'000), static_cast<long>(ns % 1'000'000'000)};
+    // steady_clock is CLOCK_MONOTONIC, so an absolute sleep on it wakes on time.
+    while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &target, nullptr) == EINTR) {
+    }
+}
+
+}  // namespace platform::sdl

@@ -1,0 +1,234 @@
+// The platform calls for the window host: every wait pumps the window's
+// events and refreshes the picture, so the window stays responsive and
+// colour-table writes show up at once; waits sleep instead of spinning.
+#include <poll.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <exception>
+#include <memory>
+
+#include "platform/machine.h"
+#include "platform/sdl/clock.h"
+#include "platform/sdl/keymap.h"
+#include "platform/sdl/terminal.h"
+#include "platform/sdl/window.h"
+
+namespace platform {
+
+namespace {
+
+using namespace std::chrono_literals;
+using sdl::Clock;
+
+// Key tests and clock reads this many times in a row without a real wait
+// mean the game is polling in a loop; from then on each one naps a moment.
+constexpr int kFreePolls = 4;
+constexpr auto kPollNap = 1ms;
+
+struct Host {
+    bool started = false;
+    bool quitting = false;
+    int pollStreak = 0;
+    Clock::time_point retraceOrigin;
+    // Declared in this order so that the window goes before the video system.
+    std::unique_ptr<sdl::VideoSystem> video;
+    std::unique_ptr<sdl::Window> window;
+};
+Host gHost;
+
+void Start() {
+    if (gHost.started) return;
+    gHost.started = true;
+    sdl::terminal::Begin();
+    gHost.retraceOrigin = Clock::now();
+}
+
+void CloseRequested() {
+    if (gHost.quitting) return;
+    gHost.quitting = true;
+    if (auto quit = TheMachine().quitHandler) quit();
+    SetTextMode();
+    Exit(0);
+}
+
+void HandleEvent(const SDL_Event& event) {
+    switch (event.type) {
+        case SDL_QUIT:
+            CloseRequested();
+            break;
+        case SDL_WINDOWEVENT:
+            switch (event.window.event) {
+                case SDL_WINDOWEVENT_CLOSE: CloseRequested(); break;
+                case SDL_WINDOWEVENT_SIZE_CHANGED: gHost.window->Resized(); break;
+                case SDL_WINDOWEVENT_EXPOSED: gHost.window->Exposed(); break;
+                default: break;
+            }
+            break;
+        case SDL_KEYDOWN: {
+            const SDL_Keysym& key = event.key.keysym;
+            if (sdl::IsFullscreenToggle(key.sym, key.mod)) {
+                if (!event.key.repeat) gHost.window->ToggleFullscreen();
+            } else if (auto stroke = sdl::TranslateKey(key.sym, key.scancode, key.mod)) {
+                PushKeystroke(stroke->ascii, stroke->scan);
+            }
+            break;
+        }
+        default:
+            break;
+    }
+}
+
+// Takes in what the player did and shows what changed.
+void Pump() {
+    if (gHost.window) {
+        SDL_Event event;
+        while (gHost.window && SDL_PollEvent(&event)) HandleEvent(event);
+        if (gHost.window) gHost.window->Show(TheMachine());
+    } else {
+        sdl::terminal::Poll();
+    }
+}
+
+// Sleeps until `deadline` (or a key, if asked), handling events meanwhile.
+// The bulk of the wait sleeps until an event or the last millisecond; the
+// last stretch is one precise sleep on the steady clock.
+void WaitUntil(Clock::time_point deadline, bool untilKey = false) {
+    for (;;) {
+        Pump();
+        if (untilKey && KeyWaiting()) return;
+        auto now = Clock::now();
+        if (now >= deadline) return;
+        auto coarse = std::chrono::floor<std::chrono::milliseconds>(deadline - now - 1ms);
+        if (gHost.window && coarse >= 1ms) {
+            SDL_WaitEventTimeout(nullptr, static_cast<int>(std::min(coarse, 100ms).count()));
+            continue;
+        }
+        if (int fd = sdl::terminal::InputFd(); fd >= 0 && coarse >= 1ms) {
+            // Short slices, so that a lone Esc is recognised in time.
+            pollfd input{fd, POLLIN, 0};
+            poll(&input, 1, static_cast<int>(std::min(coarse, 10ms).count()));
+            continue;
+        }
+        sdl::SleepUntil(deadline);
+    }
+}
+
+void RealWait() { gHost.pollStreak = 0; }
+
+void IdlePoll() {
+    if (++gHost.pollStreak > kFreePolls) WaitUntil(Clock::now() + kPollNap, true);
+}
+
+[[noreturn]] void HostFailure(const char* what) {
+    std::fprintf(stderr, "zelko: %s\n", what);
+    Exit(1);
+}
+
+}  // namespace
+
+// --- keyboard -------------------------------------------------------------
+
+bool KeyPressed() {
+    Start();
+    Pump();
+    if (KeyWaiting()) {
+        RealWait();
+        return true;
+    }
+    IdlePoll();
+    return KeyWaiting();
+}
+
+uint8_t ReadKey() {
+    Start();
+    RealWait();
+    while (!KeyWaiting()) WaitUntil(Clock::now() + 1s, true);
+    return TakeKeyByte();
+}
+
+// --- clock -----------------------------------------------------------------
+
+TimeOfDay GetTime() {
+    Start();
+    IdlePoll();
+    return sdl::LocalTimeOfDay();
+}
+
+void Delay(unsigned milliseconds) {
+    Start();
+    RealWait();
+    WaitUntil(Clock::now() + std::chrono::milliseconds(milliseconds));
+}
+
+void WaitRetrace() {
+    Start();
+    RealWait();
+    auto elapsed = std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - gHost.retraceOrigin);
+    auto next = sdl::retrace::PointAt(sdl::retrace::IndexAfter(elapsed.count()));
+    WaitUntil(gHost.retraceOrigin + std::chrono::nanoseconds(next));
+}
+
+// --- video -----------------------------------------------------------------
+
+void SetGraphicsMode() {
+    Start();
+    Machine& m = TheMachine();
+    m.vram.fill(0);
+    ++m.vramVersion;
+    LoadDefaultPalette();
+    m.graphicsMode = true;
+    if (!gHost.window) {
+        // Keys typed so far go to the buffer; from now on the window has the keyboard.
+        sdl::terminal::End();
+        try {
+            if (!gHost.video) gHost.video = std::make_unique<sdl::VideoSystem>();
+            gHost.window = std::make_unique<sdl::Window>();
+        } catch (const std::exception& e) {
+            HostFailure(e.what());
+        }
+    }
+    gHost.window->Show(m);
+}
+
+void SetTextMode() {
+    Start();
+    gHost.window.reset();
+    TheMachine().graphicsMode = false;
+}
+
+void WriteVideoMemory(const uint8_t* frame) {
+    Machine& m = TheMachine();
+    std::memcpy(m.vram.data(), frame, kScreenBytes);
+    ++m.vramVersion;
+    if (gHost.window) gHost.window->Show(m);
+}
+
+// --- console and program end -------------------------------------------------
+
+void ConsoleWrite(std::string_view text) {
+    Start();
+    std::fwrite(text.data(), 1, text.size(), stdout);
+    std::fflush(stdout);
+}
+
+void Exit(int code) {
+    gHost.window.reset();
+    gHost.video.reset();
+    sdl::terminal::End();
+    std::fflush(stdout);
+    std::exit(code);
+}
+
+void RuntimeError(int code, std::string_view reason, const void* address) {
+    char line[64];
+    FormatRuntimeError(line, sizeof line, code, address);
+    std::printf("%s\n", line);
+    std::fflush(stdout);
+    std::fprintf(stderr, "zelko: %.*s\n", static_cast<int>(reason.size()), reason.data());
+    Exit(code);
+}
+
+}  // namespace platform

@@ -1,0 +1,160 @@
+#include "platform/sdl/window.h"
+
+#include <algorithm>
+#include <cstring>
+#include <stdexcept>
+#include <string>
+
+namespace platform::sdl {
+
+namespace {
+[[noreturn]] void Fail(const char* what) {
+    throw std::runtime_error(std::string(what) + ": " + SDL_GetError());
+}
+}  // namespace
+
+VideoSystem::VideoSystem() {
+    // Ctrl+C in the terminal ends the program, it does not close the window.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    // The software framebuffer: on X11 that is shared memory, far cheaper than
+    // a GL renderer without a GPU.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) Fail("cannot start the display");
+    // Without a display SDL falls back to drawing nowhere; a game nobody can
+    // see is no use, unless someone asked for exactly that.
+    const char* driver = SDL_GetCurrentVideoDriver();
+    const char* asked = SDL_getenv("SDL_VIDEODRIVER");
+    bool invisible = driver && (SDL_strcmp(driver, "offscreen") == 0 || SDL_strcmp(driver, "dummy") == 0);
+    if (invisible && !(asked && SDL_strcmp(asked, driver) == 0)) {
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        SDL_Quit();
+        throw std::runtime_error("no display to open the window on (is DISPLAY set?)");
+    }
+    // Key presses are all the game reads; text and pointer events only cost.
+    SDL_StopTextInput();
+    SDL_EventState(SDL_TEXTINPUT, SDL_IGNORE);
+    SDL_EventState(SDL_MOUSEMOTION, SDL_IGNORE);
+}
+
+VideoSystem::~VideoSystem() {
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    SDL_Quit();
+}
+
+int FirstWindowScale(int usableWidth, int usableHeight) {
+    // Leave room for a title bar above the picture.
+    constexpr int kTitleRoom = 48;
+    return std::max(1, std::min(usableWidth / 320, (usableHeight - kTitleRoom) / 240));
+}
+
+Window::Window() {
+    SDL_Rect usable{0, 0, 640, 480};
+    SDL_GetDisplayUsableBounds(0, &usable);
+    int scale = FirstWindowScale(usable.w, usable.h);
+    window_ = SDL_CreateWindow("ZELKO", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 320 * scale,
+                               240 * scale, SDL_WINDOW_RESIZABLE);
+    if (!window_) Fail("cannot open the window");
+    SDL_SetWindowMinimumSize(window_, 320, 240);
+}
+
+Window::~Window() { SDL_DestroyWindow(window_); }
+
+bool Window::TakeSurface() {
+    surface_ = SDL_GetWindowSurface(window_);
+    if (!surface_) return false;
+    surfaceStale_ = false;
+    shown_ = false;
+    picture_ = LetterboxRect(surface_->w, surface_->h);
+    scaler_.Resize(picture_.w, picture_.h);
+    const SDL_PixelFormat* format = surface_->format;
+    if (format->BytesPerPixel == 4) {
+        layout_ = {format->Rshift, format->Gshift, format->Bshift, format->Amask};
+        staging_.clear();
+    } else {
+        // Drawn as ARGB8888 first, then converted into the surface's format.
+        layout_ = {16, 8, 0, 0xFF000000u};
+        staging_.assign(static_cast<std::size_t>(picture_.w) * picture_.h, 0);
+    }
+    return true;
+}
+
+int Window::ChangedRows(const Machine& machine, int& first, int& last) const {
+    auto same = [&](int row) {
+        return std::memcmp(machine.vram.data() + row * kScreenWidth, shownVram_.data() + row * kScreenWidth,
+                           kScreenWidth) == 0;
+    };
+    first = 0;
+    while (first < kScreenHeight && same(first)) ++first;
+    if (first == kScreenHeight) return 0;
+    last = kScreenHeight - 1;
+    while (same(last)) --last;
+    return last - first + 1;
+}
+
+void Window::Show(const Machine& machine) {
+    if (!surfaceStale_ && shown_ && !exposed_ && machine.vramVersion == seenVramVersion_ &&
+        machine.dacVersion == seenDacVersion_)
+        return;
+    // SDL replaces the surface when the window's size changes.
+    SDL_Surface* current = SDL_GetWindowSurface(window_);
+    if (!current) return;
+    if (surfaceStale_ || current != surface_ || current->w != surfaceWidth_ || current->h != surfaceHeight_) {
+        if (!TakeSurface()) return;
+        surfaceWidth_ = surface_->w;
+        surfaceHeight_ = surface_->h;
+    }
+    seenVramVersion_ = machine.vramVersion;
+    seenDacVersion_ = machine.dacVersion;
+
+    const bool whole = !shown_;
+    const bool coloursChanged = whole || std::memcmp(shownDac_.data(), machine.dac.data(), kDacBytes) != 0;
+    int first = 0, last = kScreenHeight - 1;
+    if (!coloursChanged && ChangedRows(machine, first, last) == 0) {
+        if (exposed_) SDL_UpdateWindowSurface(window_);
+        exposed_ = false;
+        return;
+    }
+    if (coloursChanged) {
+        shownDac_ = machine.dac;
+        BuildColourTable(shownDac_.data(), layout_, colours_);
+    }
+    std::memcpy(shownVram_.data() + first * kScreenWidth, machine.vram.data() + first * kScreenWidth,
+                static_cast<std::size_t>(last - first + 1) * kScreenWidth);
+
+    if (whole) SDL_FillRect(surface_, nullptr, SDL_MapRGB(surface_->format, 0, 0, 0));
+    if (SDL_MUSTLOCK(surface_) && SDL_LockSurface(surface_) != 0) return;
+    auto* pixels = static_cast<uint8_t*>(surface_->pixels);
+    const int bytes = surface_->format->BytesPerPixel;
+    uint8_t* origin = pixels + picture_.y * surface_->pitch + picture_.x * bytes;
+    RowBand band;
+    if (staging_.empty()) {
+        band = scaler_.Render(shownVram_.data(), colours_, first, last, origin, surface_->pitch);
+    } else {
+        const int stagingPitch = picture_.w * 4;
+        auto* staging = reinterpret_cast<uint8_t*>(staging_.data());
+        band = scaler_.Render(shownVram_.data(), colours_, first, last, staging, stagingPitch);
+        if (band.end > band.begin)
+            SDL_ConvertPixels(picture_.w, band.end - band.begin, SDL_PIXELFORMAT_ARGB8888,
+                              staging + band.begin * stagingPitch, stagingPitch, surface_->format->format,
+                              origin + band.begin * surface_->pitch, surface_->pitch);
+    }
+    if (SDL_MUSTLOCK(surface_)) SDL_UnlockSurface(surface_);
+
+    if (whole || exposed_) {
+        SDL_UpdateWindowSurface(window_);
+    } else if (band.end > band.begin) {
+        SDL_Rect rows{picture_.x, picture_.y + band.begin, picture_.w, band.end - band.begin};
+        SDL_UpdateWindowSurfaceRects(window_, &rows, 1);
+    }
+    shown_ = true;
+    exposed_ = false;
+}
+
+void Window::ToggleFullscreen() {
+    bool full = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN) != 0;
+    SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+    surfaceStale_ = true;
+}
+
+}  // namespace platform::sdl

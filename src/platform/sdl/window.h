@@ -1,0 +1,67 @@
+// The game's window: video memory shown through the colour table, scaled
+// sharp-bilinear into the letterboxed 4:3 picture, written straight into the
+// window's own surface. Only what changed is sent to the display.
+#pragma once
+
+#include <SDL.h>
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+#include "platform/machine.h"
+#include "platform/sdl/scaler.h"
+
+namespace platform::sdl {
+
+// SDL's video subsystem, up for as long as this lives.
+class VideoSystem {
+public:
+    VideoSystem();
+    ~VideoSystem();
+    VideoSystem(const VideoSystem&) = delete;
+    VideoSystem& operator=(const VideoSystem&) = delete;
+};
+
+// The largest multiple of 320 x 240 that fits comfortably in this area.
+int FirstWindowScale(int usableWidth, int usableHeight);
+
+class Window {
+public:
+    Window();  // opens the window "ZELKO"; needs the video subsystem
+    ~Window();
+    Window(const Window&) = delete;
+    Window& operator=(const Window&) = delete;
+
+    uint32_t Id() const { return SDL_GetWindowID(window_); }
+    // Sends the picture if video memory, the colour table or the window's
+    // size changed since it was last shown; otherwise sends nothing.
+    void Show(const Machine& machine);
+    // The window's size changed: the next Show redraws all of it.
+    void Resized() { surfaceStale_ = true; }
+    // Uncovered parts are sent again from the surface as it is.
+    void Exposed() { exposed_ = true; }
+    void ToggleFullscreen();
+
+private:
+    bool TakeSurface();
+    int ChangedRows(const Machine& machine, int& first, int& last) const;
+
+    SDL_Window* window_ = nullptr;
+    SDL_Surface* surface_ = nullptr;
+    bool surfaceStale_ = true;
+    int surfaceWidth_ = 0, surfaceHeight_ = 0;
+    bool shown_ = false;  // the surface holds a whole picture
+    bool exposed_ = false;
+    Rect picture_{};
+    SharpScaler scaler_;
+    PixelLayout layout_{};
+    std::vector<uint32_t> staging_;  // only for surfaces that are not 32-bit
+
+    ColourTable colours_{};
+    std::array<uint8_t, kDacBytes> shownDac_{};
+    std::array<uint8_t, kScreenBytes> shownVram_{};
+    uint32_t seenVramVersion_ = 0, seenDacVersion_ = 0;
+};
+
+}  // namespace platform::sdl
