@@ -1,0 +1,86 @@
+#include "match/rally.h"
+
+#include <cmath>
+#include <cstdint>
+
+#include "gfx/frame.h"
+#include "match/arena.h"
+#include "match/bonus.h"
+#include "match/match.h"
+#include "match/paddles.h"
+#include "render/ball.h"
+#include "render/paddle_sprites.h"
+#include "render/pulse.h"
+#include "render/walls_scores.h"
+#include "shell/game_state.h"
+
+namespace {
+
+constexpr long double kSpeedLimit = 10.0L;
+// The rally ends once the ball reaches one of these lines.
+constexpr float kExitLow = 2;
+constexpr float kExitHigh = 197;
+
+long double BallSpeedNow() {
+    const long double vx = gs.ballVX;
+    const long double vy = gs.ballVY;
+    return std::sqrt(vx * vx + vy * vy);
+}
+
+bool BallInPlay() {
+    return kExitLow < gs.ballX && kExitLow < gs.ballY && gs.ballX < kExitHigh && gs.ballY < kExitHigh;
+}
+
+}  // namespace
+
+void ShiftTrail() {
+    for (int k = 7; k >= 1; --k) {
+        gs.trailX[k] = gs.trailX[k - 1];
+        gs.trailY[k] = gs.trailY[k - 1];
+    }
+    gs.trailX[0] = gs.ballX;
+    gs.trailY[0] = gs.ballY;
+}
+
+void StepBall() {
+    gs.ballX = static_cast<float>(static_cast<long double>(gs.ballX) + gs.ballVX);
+    gs.ballY = static_cast<float>(static_cast<long double>(gs.ballY) + gs.ballVY);
+    gs.ballSpeed = static_cast<float>(0.9L * BallSpeedNow());
+    if (gs.serveSpeed > gs.ballSpeed) gs.ballSpeed = gs.serveSpeed;
+}
+
+void CapBallSpeed() {
+    // Both components are stored after each pass, and the speed is measured
+    // again from what was stored.
+    while (BallSpeedNow() > kSpeedLimit) {
+        gs.ballVX = static_cast<float>(gs.ballVX * 0.99L);
+        gs.ballVY = static_cast<float>(gs.ballVY * 0.99L);
+    }
+}
+
+void RunRally() {
+    // One pass per retrace; every speed is in pixels per frame.
+    do {
+        MovePaddles();
+        ShiftTrail();
+        StepBall();
+        CheckBonusHits();
+        CapBallSpeed();
+        DeflectCorners();
+        BounceSides();
+
+        DrawWalls();
+        MoveBonus();
+        PulsePalette();
+        for (uint8_t b = 0; b <= gs.lastPaddle; ++b) DrawPaddle(b);
+        DrawBall();
+        DrawScores();
+        AdvanceBonus();
+        WaitRetrace();
+        Present();
+
+        // A key changes only a target; the bat answers from the next frame on.
+        RampPaddles();
+        ReadPlayKeys();
+    } while (BallInPlay() && gs.matchWon != 1);
+}

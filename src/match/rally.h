@@ -1,0 +1,11 @@
+// The ball's motion within a rally frame.
+#pragma once
+
+// Ages the trail by one position; entry 0 gets the ball's position from
+// before this frame's move.
+void ShiftTrail();
+// Moves the ball by its velocity and sets the reference speed a bonus hit
+// gives it: 0.9 of the speed, at least the serve speed.
+void StepBall();
+// Brings the ball down to 10 pixels per frame or just under, 1 % a pass.
+void CapBallSpeed();
