@@ -16,6 +16,7 @@
 #include <string>
 #include <thread>
 
+#include "autopilot/autopilot.h"
 #include "gfx/frame.h"
 #include "gfx/resource.h"
 #include "match/match.h"
@@ -62,18 +63,6 @@ void CheckFrame() {
     if (gs.bonusState < 1 || gs.bonusState > 19) Fail("bonusState outside 1..19");
 }
 
-// A toggle key for bat b towards `dir` (-1 or +1), if its target is not
-// already there; the next frame reads it.
-void Steer(int b, int dir) {
-    static constexpr uint8_t kKeys[4][2][2] = {
-        {{'1', 0}, {'2', 0}}, {{0, kScanLeft}, {0, kScanRight}}, {{'0', 0}, {'p', 0}}, {{'g', 0}, {'v', 0}}};
-    const int current = gs.paddleTarget[b] > 0 ? 1 : gs.paddleTarget[b] < 0 ? -1 : 0;
-    if (current == dir) return;
-    // Pressing the key of the current direction stops the bat.
-    const int key = dir == 0 ? (current > 0 ? 1 : 0) : (dir > 0 ? 1 : 0);
-    platform::PushKeystroke(kKeys[b][key][0], kKeys[b][key][1]);
-}
-
 void RandomKeys() {
     static constexpr uint8_t kPlayBytes[] = {'1', '2', '0', 'p', 'P', 'g', 'G', 'v', 'V', 'x', ' ', 13, 0x4B, 0x50};
     const uint32_t roll = rng() % 1000;
@@ -85,12 +74,8 @@ void RandomKeys() {
         static constexpr uint8_t kScans[] = {kScanLeft, kScanRight, kScanUp, kScanDown, 71, 59, 27, 13};
         platform::PushKeystroke(0, kScans[rng() % std::size(kScans)]);
     } else if (roll < 400) {
-        // Steer one bat at a time towards the ball, so rallies run long and
-        // the bonus target gets hit.
-        const int b = static_cast<int>(counts.frames % (gs.lastPaddle + 1u));
-        const float along = b < 2 ? gs.ballX : gs.ballY;
-        const int dir = along > gs.paddlePos[b] + 6 ? 1 : along < gs.paddlePos[b] - 6 ? -1 : 0;
-        Steer(b, dir);
+        // Steered bats make long rallies that hit the bonus target.
+        autopilot::Step(counts.frames);
     }
 }
 

@@ -4,14 +4,21 @@
 //
 //   ./zelko-shot --key 8000:p --shot 15000:rally.png --shot f400:later.png
 //
-// Moments are virtual milliseconds since start ("8000" or "8000ms") or frame
-// numbers ("f400": after the 400th presented frame). Keys are one character
+// Moments are virtual milliseconds since start ("8000" or "8000ms"), frame
+// numbers ("f400": after the 400th presented frame), or events of a match:
+// "target" (the bonus target well away from the centre), "burst" (the
+// middle of a burst), "scoreboard" (the final scoreboard). Keys are one character
 // or a name: esc, enter, space, up, down, left, right, backspace, tab.
+// "--autoplay f700:f3000" steers the bats towards the ball from frame 700 to
+// frame 3000 (set it to the frames of a match: in the menu the bat keys
+// would act as menu keys).
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
+#include "autopilot/autopilot.h"
 #include "platform/headless/headless.h"
 #include "platform/platform.h"
 #include "png/png_writer.h"
@@ -20,9 +27,12 @@
 
 namespace {
 
+enum class Event { None, Target, Burst, Scoreboard };
+
 struct Moment {
     bool byFrame = false;
     uint64_t value = 0;  // frame number or microseconds
+    Event event = Event::None;
 };
 
 struct Shot {
@@ -35,17 +45,22 @@ struct AllShotsTaken {};
 
 std::vector<Shot> shots;
 int scale = 3;
+uint64_t autoplayFrom = 1, autoplayTo = 0;  // presented frames
 
 [[noreturn]] void Usage(const std::string& why) {
     std::fprintf(stderr,
                  "zelko-shot: %s\n"
-                 "usage: zelko-shot [--time HH:MM:SS] [--scale N] [--key AT:KEY]... --shot AT:FILE.png...\n"
+                 "usage: zelko-shot [--time HH:MM:SS] [--scale N] [--autoplay fFROM:fTO] [--key AT:KEY]...\n"
+                 "                  --shot AT:FILE.png...\n"
                  "  AT is virtual milliseconds (8000) or a frame number (f400)\n",
                  why.c_str());
     std::exit(2);
 }
 
 Moment ParseMoment(const std::string& s) {
+    if (s == "target") return {true, 0, Event::Target};
+    if (s == "burst") return {true, 0, Event::Burst};
+    if (s == "scoreboard") return {true, 0, Event::Scoreboard};
     try {
         if (!s.empty() && s[0] == 'f') return {true, std::stoull(s.substr(1))};
         return {false, static_cast<uint64_t>(std::stod(s) * 1000.0)};
@@ -70,12 +85,27 @@ std::pair<uint8_t, uint8_t> ParseKey(const std::string& name) {
     Usage("unknown key '" + name + "'");
 }
 
+bool EventShown(Event e) {
+    switch (e) {
+        case Event::Target: return gs.bonusState == 2 && (gs.bonusScale >= 30 || gs.bonusScale <= -30);
+        case Event::Burst: return gs.bonusState == 10;
+        case Event::Scoreboard:
+            // The scoreboard's top row stands at (56, 54) of the frame.
+            return std::memcmp(platform::VideoMemory() + 54 * 320 + 56, gs.spriteSheet + 216, 104) == 0;
+        case Event::None: break;
+    }
+    return false;
+}
+
 void TakeShots(bool atPresent) {
+    const uint64_t frame = headless::FramesPresented();
+    if (atPresent && frame >= autoplayFrom && frame <= autoplayTo) autopilot::Step(frame);
     bool all = true;
     for (Shot& s : shots) {
         if (!s.taken) {
-            bool due = s.at.byFrame ? atPresent && headless::FramesPresented() >= s.at.value
-                                    : headless::NowMicros() >= s.at.value;
+            bool due = s.at.event != Event::None ? atPresent && EventShown(s.at.event)
+                       : s.at.byFrame      ? atPresent && headless::FramesPresented() >= s.at.value
+                                           : headless::NowMicros() >= s.at.value;
             if (due) {
                 int w = 0, h = 0;
                 auto rgb = png_out::IndexedToRgb43(platform::VideoMemory(), platform::kScreenWidth,
@@ -111,6 +141,13 @@ int main(int argc, char** argv) {
         } else if (opt == "--scale") {
             scale = std::atoi(val.c_str());
             if (scale < 1 || scale > 8) Usage("scale must be 1..8");
+        } else if (opt == "--autoplay") {
+            auto colon = val.find(':');
+            if (colon == std::string::npos) Usage("expected fFROM:fTO, got " + val);
+            Moment from = ParseMoment(val.substr(0, colon)), to = ParseMoment(val.substr(colon + 1));
+            if (!from.byFrame || !to.byFrame) Usage("--autoplay takes frame numbers, e.g. f700:f3000");
+            autoplayFrom = from.value;
+            autoplayTo = to.value;
         } else if (opt == "--key" || opt == "--shot") {
             auto colon = val.find(':');
             if (colon == std::string::npos) Usage("expected AT:VALUE, got " + val);

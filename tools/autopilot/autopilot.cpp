@@ -1,0 +1,41 @@
+#include "autopilot/autopilot.h"
+
+#include "platform/machine.h"
+#include "shell/game_state.h"
+
+namespace autopilot {
+
+namespace {
+
+// The toggle keys of each bat: towards smaller, towards larger coordinates.
+constexpr platform::Keystroke kBatKeys[4][2] = {
+    {{'1', 0}, {'2', 0}},
+    {{0, kScanLeft}, {0, kScanRight}},
+    {{'0', 0}, {'p', 0}},
+    {{'g', 0}, {'v', 0}},
+};
+
+// Close enough to the ball to stand still.
+constexpr int kDeadZone = 6;
+
+}  // namespace
+
+void Step(uint64_t frame) {
+    // The rally is over: a key for the round-end wait (the last rally frame
+    // may read one of the two as a play key).
+    if (gs.ballX <= 2 || gs.ballY <= 2 || gs.ballX >= 197 || gs.ballY >= 197) {
+        platform::PushKeystroke(' ', 57);
+        platform::PushKeystroke(' ', 57);
+        return;
+    }
+    const int b = static_cast<int>(frame % (gs.lastPaddle + 1u));
+    const float along = b < 2 ? gs.ballX : gs.ballY;
+    const int want = along > gs.paddlePos[b] + kDeadZone ? 1 : along < gs.paddlePos[b] - kDeadZone ? -1 : 0;
+    const int going = gs.paddleTarget[b] > 0 ? 1 : gs.paddleTarget[b] < 0 ? -1 : 0;
+    if (want == going) return;
+    // A key toggles: the key of the current direction stops the bat.
+    const int key = want == 0 ? (going > 0 ? 1 : 0) : (want > 0 ? 1 : 0);
+    platform::PushKeystroke(kBatKeys[b][key].ascii, kBatKeys[b][key].scan);
+}
+
+}  // namespace autopilot
