@@ -12,14 +12,6 @@ using namespace testing_support;
 
 namespace {
 
-using Table = std::array<uint8_t, 768>;
-
-Table Dac() {
-    Table t;
-    std::memcpy(t.data(), platform::DacTable(), t.size());
-    return t;
-}
-
 class PalettePulseTest : public GameTest {};
 
 }  // namespace
@@ -33,23 +25,23 @@ TEST_F(PalettePulseTest, WritesOnlyColours88To92OnFrames1And26) {
     // Every colour starts at 7, so any stray write shows.
     platform::DacSetWriteIndex(0);
     for (int k = 0; k < 768; ++k) platform::DacWrite(7);
-    Table storedTable, doubledTable;
-    storedTable.fill(7);
-    doubledTable.fill(7);
-    std::memcpy(storedTable.data() + 264, stored, 15);
-    std::memcpy(doubledTable.data() + 264, doubled, 15);
+    DacSnapshot storedDacSnapshot, doubledDacSnapshot;
+    storedDacSnapshot.fill(7);
+    doubledDacSnapshot.fill(7);
+    std::memcpy(storedDacSnapshot.data() + 264, stored, 15);
+    std::memcpy(doubledDacSnapshot.data() + 264, doubled, 15);
 
     gs.frameCount = 0;
-    Table before = Dac();
+    DacSnapshot before = Dac();
     for (int frame = 1; frame <= 101; ++frame) {
         PulsePalette();
-        const Table now = Dac();
+        const DacSnapshot now = Dac();
         const int phase = frame % 50;
         EXPECT_EQ(gs.frameCount, phase) << "frame " << frame;
         if (phase == 1)
-            EXPECT_EQ(now, storedTable) << "frame " << frame;
+            EXPECT_EQ(now, storedDacSnapshot) << "frame " << frame;
         else if (phase == 26)
-            EXPECT_EQ(now, doubledTable) << "frame " << frame;
+            EXPECT_EQ(now, doubledDacSnapshot) << "frame " << frame;
         else
             EXPECT_EQ(now, before) << "frame " << frame << " wrote the colour table";
         before = now;

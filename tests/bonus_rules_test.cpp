@@ -14,15 +14,6 @@ using namespace testing_support;
 
 namespace {
 
-// The machine's generator, replayed on the side to predict each draw.
-struct Mirror {
-    uint32_t seed;
-    uint32_t Random(uint32_t n) {
-        seed = seed * 134775813u + 1u;
-        return static_cast<uint32_t>((static_cast<uint64_t>(seed) * n) >> 32);
-    }
-};
-
 enum class Piece { None, Core, LeftWing, RightWing };
 
 class BonusRulesTest : public GameTest {
@@ -144,7 +135,7 @@ TEST_F(BonusRulesTest, HitThrowsTheBallOffAtTheFrameSpeed) {
             platform::SetRandSeed(seed);
             CheckBonusHits();
 
-            Mirror m{seed};
+            GeneratorMirror m{seed};
             const uint32_t k = m.Random(n);
             bool flipX = c.piece == Piece::LeftWing;
             if (c.piece == Piece::Core) flipX = m.Random(2) == 1;
@@ -242,7 +233,7 @@ TEST_F(BonusRulesTest, SpawnChanceFollowsServeSpeedAndSpinIsDrawnNext) {
             platform::SetRandSeed(seed);
             TrySpawnBonus();
 
-            Mirror m{seed};
+            GeneratorMirror m{seed};
             if (m.Random(odds) == 0) {
                 ++spawns;
                 EXPECT_EQ(gs.bonusState, 2);

@@ -13,17 +13,9 @@ using namespace testing_support;
 
 namespace {
 
-using Table = std::array<uint8_t, 768>;
-
-Table Dac() {
-    Table t;
-    std::memcpy(t.data(), platform::DacTable(), t.size());
-    return t;
-}
-
 struct Snapshot {
     uint64_t ms;
-    Table dac;
+    DacSnapshot dac;
 };
 
 struct KeyRead {
@@ -61,7 +53,7 @@ class MatchEndTest : public GameTest {
         final_ = Dac();
     }
 
-    Table initial_{}, final_{};
+    DacSnapshot initial_{}, final_{};
     Snapshot atPresent_{};
     std::vector<Snapshot> beforeKey_, afterKey_;
     std::vector<KeyRead> keys_;
@@ -69,7 +61,7 @@ class MatchEndTest : public GameTest {
     bool finalKeyRead_ = false;
 };
 
-std::array<uint8_t, 3> Colour(const Table& t, int c) { return {t[c * 3], t[c * 3 + 1], t[c * 3 + 2]}; }
+std::array<uint8_t, 3> Colour(const DacSnapshot& t, int c) { return {t[c * 3], t[c * 3 + 1], t[c * 3 + 2]}; }
 
 }  // namespace
 
@@ -92,13 +84,13 @@ TEST_F(MatchEndTest, WinnersPulseOneAfterAnotherInPlayerOrder) {
     ASSERT_GE(waits.size(), 2 * levels.size());
     for (size_t i = 0; i < levels.size(); ++i) {
         const uint8_t c = levels[i];
-        const Table& first = waits[i].dac;
-        const Table& second = waits[levels.size() + i].dac;
+        const DacSnapshot& first = waits[i].dac;
+        const DacSnapshot& second = waits[levels.size() + i].dac;
         EXPECT_EQ(Colour(first, 224), (std::array<uint8_t, 3>{c, 0, 0})) << "wait " << i;
         EXPECT_EQ(Colour(first, 226), Colour(initial_, 226)) << "wait " << i;
         EXPECT_EQ(Colour(second, 226), (std::array<uint8_t, 3>{0, c, 0})) << "wait " << i;
         EXPECT_EQ(Colour(second, 224), (std::array<uint8_t, 3>{0, 0, 0})) << "wait " << i;
-        for (const Table* t : {&first, &second}) {
+        for (const DacSnapshot* t : {&first, &second}) {
             EXPECT_EQ(Colour(*t, 225), Colour(initial_, 225));
             EXPECT_EQ(Colour(*t, 227), Colour(initial_, 227));
         }
@@ -129,7 +121,7 @@ TEST_F(MatchEndTest, DimmingThenHighlightsThenFinalFade) {
 
     ASSERT_EQ(keys_.size(), 1u);
     ASSERT_EQ(afterKey_.size(), 64u);  // one wait before each fade level
-    const Table& level63 = afterKey_[1].dac;
+    const DacSnapshot& level63 = afterKey_[1].dac;
     for (int k = 0; k < 768; ++k) {
         const bool bright = IsHighlightColour(k / 3);
         const Expect& e = bright ? (k % 2 ? highlight40 : highlight63) : (k % 2 ? plain40 : plain63);

@@ -16,15 +16,6 @@ using namespace testing_support;
 
 namespace {
 
-// The machine's generator, stepped on its own to predict the game's draws.
-struct Draws {
-    uint32_t seed;
-    uint32_t operator()(uint32_t n) {
-        seed = seed * 134775813u + 1u;
-        return static_cast<uint32_t>((static_cast<uint64_t>(seed) * n) >> 32);
-    }
-};
-
 struct ServeRow {
     float x, y;
     bool alongX;  // the serve speed goes into ballVX (sides 2, 3) or ballVY
@@ -53,9 +44,9 @@ TEST_F(MatchRoundTest, ServeDrawsTheSideFirstAndThenTheDriftsSign) {
             gs.serveSpeed = static_cast<uint8_t>(2 + seed % 3);
             gs.ballVX = gs.ballVY = 99;
             platform::SetRandSeed(seed * 2654435761u);
-            Draws draws{platform::RandSeed()};
-            const uint32_t d = draws(lastPaddle + 1u);
-            const uint32_t s = draws(2);
+            GeneratorMirror draws{platform::RandSeed()};
+            const uint32_t d = draws.Random(lastPaddle + 1u);
+            const uint32_t s = draws.Random(2);
             sides.insert(d);
             signs.insert(s);
 

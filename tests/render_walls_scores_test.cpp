@@ -11,15 +11,6 @@ using namespace testing_support;
 
 namespace {
 
-// The machine's generator, stepped on its own to predict the game's draws.
-struct Draws {
-    uint32_t seed;
-    uint32_t operator()(uint32_t n) {
-        seed = seed * 134775813u + 1u;
-        return static_cast<uint32_t>((static_cast<uint64_t>(seed) * n) >> 32);
-    }
-};
-
 class RenderWallsScoresTest : public GameTest {
    protected:
     void SetUp() override {
@@ -38,14 +29,14 @@ TEST_F(RenderWallsScoresTest, WallsShimmerRowByRowRightWallFirst) {
         gs.lastPaddle = lastPaddle;
         std::memset(gs.backBuffer, 0, kPictureBytes);
         platform::SetRandSeed(0x1234567u * lastPaddle);
-        Draws draws{platform::RandSeed()};
+        GeneratorMirror draws{platform::RandSeed()};
         DrawWalls();
 
         uint8_t right[200] = {}, left[200] = {};
         if (lastPaddle < 3)
-            for (int y = 16; y <= 183; ++y) right[y] = static_cast<uint8_t>(144 + draws(3));
+            for (int y = 16; y <= 183; ++y) right[y] = static_cast<uint8_t>(144 + draws.Random(3));
         if (lastPaddle == 1)
-            for (int y = 16; y <= 183; ++y) left[y] = static_cast<uint8_t>(144 + draws(3));
+            for (int y = 16; y <= 183; ++y) left[y] = static_cast<uint8_t>(144 + draws.Random(3));
         EXPECT_EQ(platform::RandSeed(), draws.seed) << "168 draws per wall";
 
         for (int y = 0; y < 200; ++y) {

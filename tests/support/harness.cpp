@@ -45,6 +45,12 @@ RunResult RunZelko() {
     return {code, headless::Console(), headless::ErrorOutput(), headless::GraphicsModeSwitches()};
 }
 
+DacSnapshot Dac() {
+    DacSnapshot t;
+    std::copy(platform::DacTable(), platform::DacTable() + t.size(), t.begin());
+    return t;
+}
+
 bool IsFarewellLine(const std::string& line) {
     static const char* const kLines[] = {
         "May the Zelk be with you.",

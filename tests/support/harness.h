@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -45,6 +46,20 @@ struct RunResult {
 // Runs the program's entry point to its exit. Call headless::Reset and
 // schedule keys first.
 RunResult RunZelko();
+
+// The machine's random generator replayed on the side, to predict the
+// game's draws: seed it with platform::RandSeed() before the draws.
+struct GeneratorMirror {
+    uint32_t seed;
+    uint32_t Random(uint32_t n) {
+        seed = seed * 134775813u + 1u;
+        return static_cast<uint32_t>((static_cast<uint64_t>(seed) * n) >> 32);
+    }
+};
+
+// The colour table as it stands.
+using DacSnapshot = std::array<uint8_t, 768>;
+DacSnapshot Dac();
 
 // The seven farewell lines.
 bool IsFarewellLine(const std::string& line);
