@@ -82,12 +82,16 @@ void StartUp() {
     platform::ConsoleWrite(std::string(kBanner) + "\n");
     StartUpWait();
     platform::Randomize();
+    PrepareGame();
+    platform::SetQuitHandler(QuitFromWindow);
+    platform::SetGraphicsMode();
+}
+
+void PrepareGame() {
     SetDefaults();
     FillTrigTables();
     AllocateBuffers();
     ReadStartupResources();
-    platform::SetQuitHandler(QuitFromWindow);
-    platform::SetGraphicsMode();
 }
 
 void ZelkoMain() {

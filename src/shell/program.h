@@ -7,6 +7,9 @@
 
 // Start-up up to the switch into graphics mode.
 void StartUp();
+// Start-up after the seeding: defaults, trig tables, the three buffers and
+// the start-up read of ZELKO.PIC.
+void PrepareGame();
 // The settings every start begins with.
 void SetDefaults();
 // sinTable and cosTable for angles 0..628 hundredths of a radian.

@@ -142,10 +142,7 @@ int main(int argc, char** argv) {
 
     headless::Reset({8, 0, 0, 0});
     ResetGameState();
-    SetDefaults();
-    FillTrigTables();
-    AllocateBuffers();
-    ReadStartupResources();
+    PrepareGame();
     platform::SetGraphicsMode();
     headless::SetObserver({.onPresent = OnPresent});
     std::thread(Watchdog).detach();

@@ -5,8 +5,6 @@
 #include <fstream>
 #include <random>
 
-#include "gfx/frame.h"
-#include "gfx/resource.h"
 #include "shell/program.h"
 
 namespace fs = std::filesystem;
@@ -70,10 +68,7 @@ void GameTest::SetUp() {
     fs::copy_file(BuiltPic(), dir_.path() / "ZELKO.PIC");
     headless::Reset();
     ResetGameState();
-    SetDefaults();
-    FillTrigTables();
-    AllocateBuffers();
-    ReadStartupResources();
+    PrepareGame();
     platform::SetGraphicsMode();
 }
 
