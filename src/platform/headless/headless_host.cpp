@@ -95,6 +95,7 @@ int RunProgram(void (*entry)()) {
 namespace platform {
 
 using headless::host;
+using headless::ScriptedKey;
 
 bool KeyPressed() {
     headless::DeliverDueKeys();
@@ -110,7 +111,9 @@ uint8_t ReadKey() {
                                             std::to_string(host.now / 1000) + " ms)");
         // Jump the clock to the next scripted key; a key due by frame number
         // cannot come from an idle wait, so it arrives now.
-        const auto& next = host.script.front();
+        // A copy: moving the clock delivers (and drops from the script) the
+        // keys that fall due.
+        const ScriptedKey next = host.script.front();
         headless::AdvanceTo(next.byFrame ? host.now : next.when);
         if (next.byFrame && !KeyWaiting()) {
             PushKeystroke(next.ascii, next.scan);
