@@ -186,4 +186,40 @@ TEST(SharpScale, RedrawingChangedRowsMatchesAWholeRedraw) {
     }
 }
 
+// Only a changed rectangle is drawn again; what it draws must be what a
+// whole redraw would give, and the rectangle it reports must hold every
+// output pixel that shows the changed source pixels, seams included.
+TEST(SharpScale, RedrawingAChangedRectangleMatchesAWholeRedraw) {
+    struct Case {
+        int w, h;
+        Rect area;
+    } const cases[] = {{1280, 960, {0, 16, 8, 168}},   {1280, 960, {192, 16, 8, 168}},
+                       {1000, 750, {57, 57, 1, 1}},    {1000, 750, {312, 192, 8, 8}},
+                       {963, 722, {100, 40, 37, 23}},  {320, 240, {0, 0, 320, 200}},
+                       {160, 100, {33, 10, 20, 20}}};
+    for (const auto& c : cases) {
+        Scene scene;
+        SharpScaler scaler;
+        scaler.Resize(c.w, c.h);
+        std::vector<uint32_t> out = scene.Render(scaler);
+        const std::vector<uint32_t> before = out;
+        for (int y = c.area.y; y < c.area.y + c.area.h; ++y)
+            for (int x = c.area.x; x < c.area.x + c.area.w; ++x) scene.source[y * 320 + x] ^= 0x5A;
+        Rect written = scaler.RenderArea(scene.source.data(), scene.colours, c.area,
+                                         reinterpret_cast<uint8_t*>(out.data()), c.w * 4);
+        SharpScaler fresh;
+        fresh.Resize(c.w, c.h);
+        const std::vector<uint32_t> whole = scene.Render(fresh);
+        EXPECT_EQ(out, whole) << c.w << "x" << c.h << " area at " << c.area.x << "," << c.area.y;
+        // Every output pixel that changed lies inside the reported rectangle.
+        for (int y = 0; y < c.h; ++y)
+            for (int x = 0; x < c.w; ++x)
+                if (before[static_cast<std::size_t>(y) * c.w + x] != whole[static_cast<std::size_t>(y) * c.w + x]) {
+                    ASSERT_TRUE(x >= written.x && x < written.x + written.w && y >= written.y &&
+                                y < written.y + written.h)
+                        << c.w << "x" << c.h << " pixel " << x << "," << y;
+                }
+    }
+}
+
 }  // namespace

@@ -2,6 +2,10 @@
 // events and refreshes the picture, so the window stays responsive and
 // colour-table writes show up at once; waits sleep instead of spinning.
 #include <poll.h>
+#include <sys/prctl.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -39,9 +43,34 @@ struct Host {
 };
 Host gHost;
 
+// The game works well under a millisecond per frame but must wake on the
+// retrace grid even when other programs keep the processors busy: a short
+// time slice lets a scheduler that honours it (EEVDF) run us at once on
+// waking, and a tight timer slack wakes the sleep on time. Both are plain
+// requests without privileges; a kernel that ignores them changes nothing.
+void AskForPromptWakeups() {
+    constexpr unsigned long kTimerSlackNs = 1000;
+    constexpr uint64_t kSliceNs = 200'000;
+    prctl(PR_SET_TIMERSLACK, kTimerSlackNs);
+    // The kernel's struct sched_attr, first version (its header clashes with libc's).
+    struct {
+        uint32_t size, policy;
+        uint64_t flags;
+        int32_t nice;
+        uint32_t priority;
+        uint64_t runtime, deadline, period;
+    } attr{};
+    attr.size = sizeof attr;
+    attr.policy = 0;  // SCHED_OTHER
+    attr.nice = getpriority(PRIO_PROCESS, 0);
+    attr.runtime = kSliceNs;
+    syscall(SYS_sched_setattr, 0, &attr, 0);
+}
+
 void Start() {
     if (gHost.started) return;
     gHost.started = true;
+    AskForPromptWakeups();
     sdl::terminal::Begin();
     gHost.retraceOrigin = Clock::now();
 }

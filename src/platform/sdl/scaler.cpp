@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace platform::sdl {
 
 Rect LetterboxRect(int windowWidth, int windowHeight) {
@@ -51,62 +55,149 @@ std::vector<AxisTap> SharpAxis(int sourceSize, int outputSize) {
     return taps;
 }
 
+namespace {
+
+// A seam row: BlendPixels over a whole row. Nearly a fifth of the rows at
+// 1280 x 960 are seams, so four pixels go at a time where the processor
+// allows; the arithmetic is the same, byte for byte.
+void BlendRow(const uint32_t* a, const uint32_t* b, uint32_t weight, uint32_t* out, int count) {
+    int x = 0;
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i keep = _mm_set1_epi16(static_cast<short>(256 - weight));
+    const __m128i take = _mm_set1_epi16(static_cast<short>(weight));
+    const __m128i half = _mm_set1_epi16(128);
+    auto mix = [&](__m128i p, __m128i q) {
+        // Each sum is at most 255 x 256 + 128, so it fits a 16-bit lane.
+        __m128i sum = _mm_add_epi16(_mm_mullo_epi16(p, keep), _mm_mullo_epi16(q, take));
+        return _mm_srli_epi16(_mm_add_epi16(sum, half), 8);
+    };
+    for (; x + 4 <= count; x += 4) {
+        const __m128i p = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + x));
+        const __m128i q = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + x));
+        const __m128i low = mix(_mm_unpacklo_epi8(p, zero), _mm_unpacklo_epi8(q, zero));
+        const __m128i high = mix(_mm_unpackhi_epi8(p, zero), _mm_unpackhi_epi8(q, zero));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), _mm_packus_epi16(low, high));
+    }
+#endif
+    for (; x < count; ++x) out[x] = BlendPixels(a[x], b[x], weight);
+}
+
+}  // namespace
+
 void SharpScaler::Resize(int width, int height) {
     cols_ = SharpAxis(kSourceWidth, width);
     rows_ = SharpAxis(kSourceHeight, height);
     for (auto& row : scratch_) row.assign(cols_.size(), 0);
     scratchRow_[0] = scratchRow_[1] = -1;
-}
 
-void SharpScaler::ScaleRow(const uint8_t* sourceRow, const ColourTable& colours, uint32_t* out) const {
-    const std::size_t width = cols_.size();
-    for (std::size_t x = 0; x < width; ++x) {
-        AxisTap tap = cols_[x];
-        uint32_t a = colours[sourceRow[tap.first]];
-        out[x] = tap.weight == 0 ? a : BlendPixels(a, colours[sourceRow[tap.first + 1]], tap.weight);
+    // Runs of equal plain columns, each closed by its seam if it has one:
+    // a row is then one colour lookup per run instead of one per pixel.
+    runs_.clear();
+    runOf_.assign(cols_.size(), 0);
+    for (std::size_t x = 0; x < cols_.size(); ++x) {
+        const AxisTap tap = cols_[x];
+        const bool extend = !runs_.empty() && runs_.back().first == tap.first && runs_.back().weight == 0;
+        if (!extend) runs_.push_back({tap.first, static_cast<uint16_t>(x), 0, 0});
+        if (tap.weight == 0)
+            ++runs_.back().plain;
+        else
+            runs_.back().weight = tap.weight;
+        runOf_[x] = static_cast<uint16_t>(runs_.size() - 1);
+    }
+    columnSpan_.fill({});
+    for (std::size_t x = cols_.size(); x-- > 0;) {
+        const AxisTap tap = cols_[x];
+        for (int s = tap.first; s <= tap.first + (tap.weight != 0 ? 1 : 0) && s < kSourceWidth; ++s) {
+            Span& span = columnSpan_[s];
+            if (span.end == 0) span.end = static_cast<int>(x) + 1;
+            span.begin = static_cast<int>(x);
+        }
+    }
+    // Below 1:1 some source columns show nowhere: an empty span where the
+    // next shown column starts keeps every range of columns well formed.
+    int next = static_cast<int>(cols_.size());
+    for (int s = kSourceWidth; s-- > 0;) {
+        Span& span = columnSpan_[s];
+        if (span.end == 0) span = {next, next};
+        next = span.begin;
     }
 }
 
-const uint32_t* SharpScaler::ScaledRow(const uint8_t* source, const ColourTable& colours, int row) {
+void SharpScaler::ScaleRow(const uint8_t* sourceRow, const ColourTable& colours, Span columns,
+                           uint32_t* out) const {
+    if (columns.begin >= columns.end) return;
+    const std::size_t lastRun = runOf_[columns.end - 1];
+    for (std::size_t r = runOf_[columns.begin]; r <= lastRun; ++r) {
+        const ColumnRun run = runs_[r];
+        const uint32_t colour = colours[sourceRow[run.first]];
+        const int plainEnd = run.begin + run.plain;
+        for (int x = std::max<int>(run.begin, columns.begin); x < std::min(plainEnd, columns.end); ++x)
+            out[x] = colour;
+        if (run.weight != 0 && plainEnd >= columns.begin && plainEnd < columns.end)
+            out[plainEnd] = BlendPixels(colour, colours[sourceRow[run.first + 1]], run.weight);
+    }
+}
+
+const uint32_t* SharpScaler::ScaledRow(const uint8_t* source, const ColourTable& colours, Span columns, int row) {
     for (int k = 0; k < 2; ++k)
         if (scratchRow_[k] == row) return scratch_[k].data();
     int k = nextScratch_;
     nextScratch_ ^= 1;
-    ScaleRow(source + row * kSourceWidth, colours, scratch_[k].data());
+    ScaleRow(source + row * kSourceWidth, colours, columns, scratch_[k].data());
     scratchRow_[k] = row;
     return scratch_[k].data();
 }
 
 RowBand SharpScaler::Render(const uint8_t* source, const ColourTable& colours, int firstRow,
                             int lastRow, uint8_t* out, int pitch) {
-    RowBand band{-1, -1};
-    const std::size_t width = cols_.size();
-    const std::size_t rowBytes = width * sizeof(uint32_t);
+    const Rect written = RenderArea(source, colours, {0, firstRow, kSourceWidth, lastRow - firstRow + 1}, out, pitch);
+    if (written.h <= 0) return {};
+    return {written.y, written.y + written.h};
+}
+
+Rect SharpScaler::RenderArea(const uint8_t* source, const ColourTable& colours, const Rect& area, uint8_t* out,
+                             int pitch) {
+    const int firstRow = std::max(area.y, 0), lastRow = std::min(area.y + area.h, kSourceHeight) - 1;
+    const int firstCol = std::max(area.x, 0), lastCol = std::min(area.x + area.w, kSourceWidth) - 1;
+    if (firstRow > lastRow || firstCol > lastCol || cols_.empty()) return {};
+    const Span columns{columnSpan_[firstCol].begin, columnSpan_[lastCol].end};
+    if (columns.begin >= columns.end) return {};
+    const std::size_t rowBytes = static_cast<std::size_t>(columns.end - columns.begin) * sizeof(uint32_t);
     scratchRow_[0] = scratchRow_[1] = -1;  // the picture may have changed since
     int plainRow = -1;                     // source row of the last plain output row written
+    int bandBegin = -1, bandEnd = -1;
     for (int y = 0; y < Height(); ++y) {
         AxisTap tap = rows_[y];
         bool touched = (tap.first >= firstRow && tap.first <= lastRow) ||
                        (tap.weight != 0 && tap.first + 1 >= firstRow && tap.first + 1 <= lastRow);
-        if (!touched) continue;
+        if (!touched) {
+            if (bandBegin >= 0) break;  // rows only move forward: the band is over
+            continue;
+        }
         auto* dst = reinterpret_cast<uint32_t*>(out + static_cast<std::ptrdiff_t>(y) * pitch);
         if (tap.weight == 0) {
-            // Rows only move forward, so the same source row means the row above.
+            // The same source row as the output row above: copy that row.
             if (plainRow == tap.first)
-                std::memcpy(dst, out + static_cast<std::ptrdiff_t>(y - 1) * pitch, rowBytes);
+                std::memcpy(dst + columns.begin,
+                            reinterpret_cast<const uint32_t*>(out + static_cast<std::ptrdiff_t>(y - 1) * pitch) +
+                                columns.begin,
+                            rowBytes);
             else
-                ScaleRow(source + tap.first * kSourceWidth, colours, dst);
+                ScaleRow(source + tap.first * kSourceWidth, colours, columns, dst);
             plainRow = tap.first;
         } else {
-            const uint32_t* a = ScaledRow(source, colours, tap.first);
-            const uint32_t* b = ScaledRow(source, colours, tap.first + 1);
-            for (std::size_t x = 0; x < width; ++x) dst[x] = BlendPixels(a[x], b[x], tap.weight);
+            const uint32_t* a = ScaledRow(source, colours, columns, tap.first);
+            const uint32_t* b = ScaledRow(source, colours, columns, tap.first + 1);
+            BlendRow(a + columns.begin, b + columns.begin, tap.weight, dst + columns.begin,
+                     columns.end - columns.begin);
+            plainRow = -1;
         }
-        if (band.begin < 0) band.begin = y;
-        band.end = y + 1;
+        if (bandBegin < 0) bandBegin = y;
+        bandEnd = y + 1;
     }
-    if (band.begin < 0) return {};
-    return band;
+    if (bandBegin < 0) return {};
+    return {columns.begin, bandBegin, columns.end - columns.begin, bandEnd - bandBegin};
 }
 
 }  // namespace platform::sdl

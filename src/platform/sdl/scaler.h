@@ -61,6 +61,12 @@ struct RowBand {
     int begin = 0, end = 0;
 };
 
+// Output pixels of one axis that show a stretch of source pixels: every
+// block and every seam that touches them.
+struct Span {
+    int begin = 0, end = 0;
+};
+
 class SharpScaler {
 public:
     static constexpr int kSourceWidth = 320;
@@ -75,12 +81,25 @@ public:
     // 32-bit pixels at `out` (row stride `pitch` bytes).
     RowBand Render(const uint8_t* source, const ColourTable& colours, int firstRow, int lastRow,
                    uint8_t* out, int pitch);
+    // The same for the output pixels that show one rectangle of the source;
+    // returns the output rectangle written (empty when w or h is 0).
+    Rect RenderArea(const uint8_t* source, const ColourTable& colours, const Rect& area, uint8_t* out, int pitch);
 
 private:
-    void ScaleRow(const uint8_t* sourceRow, const ColourTable& colours, uint32_t* out) const;
-    const uint32_t* ScaledRow(const uint8_t* source, const ColourTable& colours, int row);
+    // A stretch of output columns: `plain` copies of source column `first`,
+    // then, if weight is not 0, one seam pixel mixing it with the next.
+    struct ColumnRun {
+        uint16_t first, begin, plain, weight;
+    };
+
+    void ScaleRow(const uint8_t* sourceRow, const ColourTable& colours, Span columns, uint32_t* out) const;
+    const uint32_t* ScaledRow(const uint8_t* source, const ColourTable& colours, Span columns, int row);
 
     std::vector<AxisTap> cols_, rows_;
+    std::vector<ColumnRun> runs_;
+    std::vector<uint16_t> runOf_;  // the run each output column belongs to
+    // Output columns touching each source column.
+    std::array<Span, kSourceWidth> columnSpan_{};
     // The two source rows a seam row mixes, already scaled across.
     std::vector<uint32_t> scratch_[2];
     int scratchRow_[2] = {-1, -1};

@@ -79,17 +79,57 @@ bool Window::TakeSurface() {
     return true;
 }
 
-int Window::ChangedRows(const Machine& machine, int& first, int& last) const {
-    auto same = [&](int row) {
-        return std::memcmp(machine.vram.data() + row * kScreenWidth, shownVram_.data() + row * kScreenWidth,
-                           kScreenWidth) == 0;
-    };
-    first = 0;
-    while (first < kScreenHeight && same(first)) ++first;
-    if (first == kScreenHeight) return 0;
-    last = kScreenHeight - 1;
-    while (same(last)) --last;
-    return last - first + 1;
+int Window::ChangedTiles(const Machine& machine, bool coloursChanged, TileMask& tiles) const {
+    for (auto& row : tiles) row.fill(false);
+    int count = 0;
+    // A colour whose value changed repaints every tile that shows it.
+    std::array<bool, 256> recoloured{};
+    bool anyRecoloured = false;
+    if (coloursChanged)
+        for (int c = 0; c < 256; ++c)
+            anyRecoloured |= recoloured[c] = std::memcmp(&shownDac_[c * 3], &machine.dac[c * 3], 3) != 0;
+    for (int y = 0; y < kScreenHeight; ++y) {
+        const uint8_t* now = machine.vram.data() + y * kScreenWidth;
+        const uint8_t* shown = shownVram_.data() + y * kScreenWidth;
+        auto& band = tiles[y / kTile];
+        for (int t = 0; t < kTileColumns; ++t) {
+            if (band[t]) continue;
+            bool changed = std::memcmp(now + t * kTile, shown + t * kTile, kTile) != 0;
+            for (int x = 0; anyRecoloured && !changed && x < kTile; ++x) changed = recoloured[now[t * kTile + x]];
+            if (changed) {
+                band[t] = true;
+                ++count;
+            }
+        }
+    }
+    return count;
+}
+
+int Window::TileAreas(const TileMask& tiles, std::array<Rect, kMaxAreas>& areas) {
+    // Runs of changed tiles along each band of rows; a run under an area
+    // that ends on the band above, with the same columns, lengthens it.
+    int count = 0;
+    for (int band = 0; band < kTileRows; ++band) {
+        for (int t = 0; t < kTileColumns;) {
+            if (!tiles[band][t]) {
+                ++t;
+                continue;
+            }
+            const int from = t;
+            while (t < kTileColumns && tiles[band][t]) ++t;
+            const Rect run{from * kTile, band * kTile, (t - from) * kTile, kTile};
+            Rect* above = nullptr;
+            for (int a = 0; a < count && !above; ++a)
+                if (areas[a].x == run.x && areas[a].w == run.w && areas[a].y + areas[a].h == run.y) above = &areas[a];
+            if (above) {
+                above->h += kTile;
+            } else {
+                if (count == kMaxAreas) return 0;
+                areas[count++] = run;
+            }
+        }
+    }
+    return count;
 }
 
 void Window::Show(const Machine& machine) {
@@ -109,44 +149,58 @@ void Window::Show(const Machine& machine) {
 
     const bool whole = !shown_;
     const bool coloursChanged = whole || std::memcmp(shownDac_.data(), machine.dac.data(), kDacBytes) != 0;
-    int first = 0, last = kScreenHeight - 1;
-    if (!coloursChanged && ChangedRows(machine, first, last) == 0) {
-        if (exposed_) SDL_UpdateWindowSurface(window_);
-        exposed_ = false;
-        return;
-    }
+    TileMask tiles;
+    const int changed = whole ? 0 : ChangedTiles(machine, coloursChanged, tiles);
     if (coloursChanged) {
         shownDac_ = machine.dac;
         BuildColourTable(shownDac_.data(), layout_, colours_);
     }
-    std::memcpy(shownVram_.data() + first * kScreenWidth, machine.vram.data() + first * kScreenWidth,
-                static_cast<std::size_t>(last - first + 1) * kScreenWidth);
+    std::array<Rect, kMaxAreas> areas;
+    int areaCount = 1;
+    areas[0] = {0, 0, kScreenWidth, kScreenHeight};
+    if (!whole) {
+        if (changed == 0) {
+            if (exposed_) SDL_UpdateWindowSurface(window_);
+            exposed_ = false;
+            return;
+        }
+        // Past about half the picture, one rectangle is as cheap as many.
+        if (changed < kTileColumns * kTileRows / 2) areaCount = TileAreas(tiles, areas);
+        if (areaCount == 0) {
+            areaCount = 1;
+            areas[0] = {0, 0, kScreenWidth, kScreenHeight};
+        }
+    }
+    shownVram_ = machine.vram;
 
     if (whole) SDL_FillRect(surface_, nullptr, SDL_MapRGB(surface_->format, 0, 0, 0));
     if (SDL_MUSTLOCK(surface_) && SDL_LockSurface(surface_) != 0) return;
     auto* pixels = static_cast<uint8_t*>(surface_->pixels);
     const int bytes = surface_->format->BytesPerPixel;
     uint8_t* origin = pixels + picture_.y * surface_->pitch + picture_.x * bytes;
-    RowBand band;
-    if (staging_.empty()) {
-        band = scaler_.Render(shownVram_.data(), colours_, first, last, origin, surface_->pitch);
-    } else {
-        const int stagingPitch = picture_.w * 4;
-        auto* staging = reinterpret_cast<uint8_t*>(staging_.data());
-        band = scaler_.Render(shownVram_.data(), colours_, first, last, staging, stagingPitch);
-        if (band.end > band.begin)
-            SDL_ConvertPixels(picture_.w, band.end - band.begin, SDL_PIXELFORMAT_ARGB8888,
-                              staging + band.begin * stagingPitch, stagingPitch, surface_->format->format,
-                              origin + band.begin * surface_->pitch, surface_->pitch);
+    std::array<SDL_Rect, kMaxAreas> sent;
+    int sentCount = 0;
+    for (int a = 0; a < areaCount; ++a) {
+        Rect out;
+        if (staging_.empty()) {
+            out = scaler_.RenderArea(shownVram_.data(), colours_, areas[a], origin, surface_->pitch);
+        } else {
+            const int stagingPitch = picture_.w * 4;
+            auto* staging = reinterpret_cast<uint8_t*>(staging_.data());
+            out = scaler_.RenderArea(shownVram_.data(), colours_, areas[a], staging, stagingPitch);
+            if (out.w > 0 && out.h > 0)
+                SDL_ConvertPixels(out.w, out.h, SDL_PIXELFORMAT_ARGB8888, staging + out.y * stagingPitch + out.x * 4,
+                                  stagingPitch, surface_->format->format,
+                                  origin + out.y * surface_->pitch + out.x * bytes, surface_->pitch);
+        }
+        if (out.w > 0 && out.h > 0) sent[sentCount++] = {picture_.x + out.x, picture_.y + out.y, out.w, out.h};
     }
     if (SDL_MUSTLOCK(surface_)) SDL_UnlockSurface(surface_);
 
-    if (whole || exposed_) {
+    if (whole || exposed_)
         SDL_UpdateWindowSurface(window_);
-    } else if (band.end > band.begin) {
-        SDL_Rect rows{picture_.x, picture_.y + band.begin, picture_.w, band.end - band.begin};
-        SDL_UpdateWindowSurfaceRects(window_, &rows, 1);
-    }
+    else if (sentCount > 0)
+        SDL_UpdateWindowSurfaceRects(window_, sent.data(), sentCount);
     shown_ = true;
     exposed_ = false;
 }

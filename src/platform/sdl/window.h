@@ -44,8 +44,20 @@ public:
     void ToggleFullscreen();
 
 private:
+    // The picture is compared in tiles of 8 x 8 source pixels; what changed
+    // is sent as a few rectangles of whole tiles.
+    static constexpr int kTile = 8;
+    static constexpr int kTileColumns = kScreenWidth / kTile, kTileRows = kScreenHeight / kTile;
+    static constexpr int kMaxAreas = 32;
+    using TileMask = std::array<std::array<bool, kTileColumns>, kTileRows>;
+
     bool TakeSurface();
-    int ChangedRows(const Machine& machine, int& first, int& last) const;
+    // Tiles whose pixels differ from what is shown, or use a colour whose
+    // value changed; the number of them.
+    int ChangedTiles(const Machine& machine, bool coloursChanged, TileMask& tiles) const;
+    // The changed tiles as source rectangles; the count, or 0 if there are
+    // too many and the whole picture is cheaper.
+    static int TileAreas(const TileMask& tiles, std::array<Rect, kMaxAreas>& areas);
 
     SDL_Window* window_ = nullptr;
     SDL_Surface* surface_ = nullptr;

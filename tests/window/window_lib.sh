@@ -1,0 +1,111 @@
+# Shared by the window tests (sourced, not run on its own): our own Xvfb on a
+# free display, the game started from the build folder, screenshots of its
+# window, and the checks of its way out. Everything started here is stopped
+# on every way out of the test.
+#   source window_lib.sh BUILD-DIR
+set -u
+
+build=$(cd "${1:?usage: $0 BUILD-DIR}" && pwd) || exit 2
+work=$(mktemp -d)
+helper="$build/tests/zelko-window-tool"
+pic="$build/ZELKO.PIC"
+xvfb_pid=""
+game_pid=""
+win=""
+
+cleanup() {
+    [ -n "$game_pid" ] && kill "$game_pid" 2>/dev/null
+    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
+    wait 2>/dev/null
+    rm -rf "$work"
+}
+trap cleanup EXIT
+trap 'exit 130' INT TERM HUP
+
+fail() {
+    echo "FAIL: $*"
+    for f in out err check; do
+        [ -s "$work/$f" ] && { echo "--- $f:"; cat "$work/$f"; }
+    done
+    exit 1
+}
+pass() { echo "ok: $*"; }
+
+# Runs a command every tenth of a second until it succeeds; gives up after
+# the given number of seconds.
+wait_for() {
+    local limit=$1
+    shift
+    local end=$((SECONDS + limit))
+    until "$@"; do
+        [ "$SECONDS" -ge "$end" ] && return 1
+        sleep 0.1
+    done
+}
+
+for tool in Xvfb xdotool xwininfo import; do
+    command -v "$tool" >/dev/null || fail "$tool is not installed"
+done
+[ -x "$build/zelko" ] || fail "$build/zelko is missing"
+[ -f "$pic" ] || fail "$pic is missing"
+[ -x "$helper" ] || fail "$helper is missing"
+
+# In a sanitizer build, the system's D-Bus library keeps one buffer past
+# the end; that is not the game's leak and must not change its exit code.
+printf 'leak:libdbus-1.so\n' >"$work/lsan.supp"
+export LSAN_OPTIONS="suppressions=$work/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
+
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
+xvfb_pid=$!
+wait_for 15 test -s "$work/display" || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
+export DISPLAY=":$(head -n1 "$work/display")"
+pass "Xvfb on $DISPLAY"
+
+start_game() {
+    (cd "$build" && exec ./zelko) </dev/null >"$work/out" 2>"$work/err" &
+    game_pid=$!
+}
+
+game_running() { kill -0 "$game_pid" 2>/dev/null; }
+game_ended() { ! game_running; }
+
+window_up() {
+    game_running || fail "the game ended before its window opened"
+    win=$(xdotool search --name '^ZELKO$' 2>/dev/null | head -n1)
+    [ -n "$win" ] && xwininfo -id "$win" 2>/dev/null | grep -q IsViewable
+}
+
+# Starts the game and waits for its window; keys go to it from then on.
+open_game() {
+    start_game
+    wait_for 20 window_up || fail "no window named ZELKO"
+    xdotool mousemove --window "$win" 20 20
+}
+
+# shot NAME: the window's picture, as $work/NAME.ppm.
+shot() {
+    game_running || fail "the game ended unexpectedly"
+    import -window "$win" -depth 8 "ppm:$work/$1.ppm" 2>/dev/null
+}
+
+window_size() { xwininfo -id "$win" | awk '/Width:/ {w = $2} /Height:/ {h = $2} END {print w "x" h}'; }
+
+menu_shown() { shot menu && "$helper" menu "$work/menu.ppm" "$pic" >"$work/check"; }
+
+# Waits for the game to end; checks exit code 0, the banner and a farewell.
+check_farewell() {
+    wait_for "${2:-30}" game_ended || fail "the game did not end ($1)"
+    wait "$game_pid"
+    local code=$?
+    game_pid=""
+    [ "$code" -eq 0 ] || fail "exit code $code, want 0 ($1)"
+    [ "$(head -n1 "$work/out")" = "ZELKO 1.00" ] || fail "no banner ($1)"
+    grep -qxF -e "May the Zelk be with you." \
+        -e "Thank you for playing this game." \
+        -e "Only losers quit in the middle of the action." \
+        -e "You will be back!" \
+        -e "You just played ZELKO." \
+        -e "We hope you had a lot of fun." \
+        -e "If I was you I would not quit.. but I am not." "$work/out" || fail "no farewell line ($1)"
+    pass "$1: exit code 0, banner and farewell \"$(tail -n1 "$work/out")\""
+}
