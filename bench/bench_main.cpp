@@ -500,7 +500,8 @@ void MeasureWindow(const std::string& self, double seconds) {
     Report("  the same, wall time until the X server has it",
            Format("%.3f ms median, %.3f ms p99", figures["show_median_us"] / 1000, figures["show_p99_us"] / 1000));
     Report("rally frame shown (Present, only changed rows)",
-           Format("%.3f ms median, %.3f ms p99", figures["present_median_us"] / 1000, figures["present_p99_us"] / 1000));
+           Format("%.3f ms median, %.3f ms p99, %.3f ms max", figures["present_median_us"] / 1000,
+                  figures["present_p99_us"] / 1000, figures["present_max_us"] / 1000));
     const double mean = figures["mean_interval_ms"];
     const double error = (mean - kGridMs) / kGridMs * 100;
     Report(Format("mean frame interval, %.0f frames in %.1f s", figures["frames"], figures["seconds"]),

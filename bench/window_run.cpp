@@ -209,6 +209,7 @@ int main(int argc, char** argv) {
     Say("missed %" PRId64, missed);
     Say("present_median_us %.1f", Percentile(presentMicros, 50));
     Say("present_p99_us %.1f", Percentile(presentMicros, 99));
+    Say("present_max_us %.1f", Percentile(presentMicros, 100));
     Say("cpu_percent %.2f", 100.0 * cpu / wall);
     Say("idle_seconds %.2f", idleWall);
     Say("idle_cpu_percent %.3f", 100.0 * idleCpu / idleWall);

@@ -31,6 +31,8 @@ using sdl::Clock;
 // mean the game is polling in a loop; from then on each one naps a moment.
 constexpr int kFreePolls = 4;
 constexpr auto kPollNap = 1ms;
+// How long a timed wait sleeps between two looks at the window's events.
+constexpr auto kEventSlice = 2ms;
 
 struct Host {
     bool started = false;
@@ -122,8 +124,10 @@ void Pump() {
 }
 
 // Sleeps until `deadline` (or a key, if asked), handling events meanwhile.
-// The bulk of the wait sleeps until an event or the last millisecond; the
-// last stretch is one precise sleep on the steady clock.
+// Waiting for a key sleeps until an event comes. A timed wait (a retrace, a
+// delay) sleeps on the steady clock in short slices and handles events
+// between them: SDL's own timed event wait now and then oversleeps by most
+// of a frame, and a late wake costs the rally a retrace.
 void WaitUntil(Clock::time_point deadline, bool untilKey = false) {
     for (;;) {
         Pump();
@@ -131,8 +135,12 @@ void WaitUntil(Clock::time_point deadline, bool untilKey = false) {
         auto now = Clock::now();
         if (now >= deadline) return;
         auto coarse = std::chrono::floor<std::chrono::milliseconds>(deadline - now - 1ms);
-        if (gHost.window && coarse >= 1ms) {
+        if (gHost.window && untilKey && coarse >= 1ms) {
             SDL_WaitEventTimeout(nullptr, static_cast<int>(std::min(coarse, 100ms).count()));
+            continue;
+        }
+        if (gHost.window) {
+            sdl::SleepUntil(std::min(deadline, now + kEventSlice));
             continue;
         }
         if (int fd = sdl::terminal::InputFd(); fd >= 0 && coarse >= 1ms) {
