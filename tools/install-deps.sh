@@ -4,7 +4,7 @@
 set -euo pipefail
 
 build_pkgs=(cmake g++ make pkg-config libsdl2-dev libpng-dev)
-test_pkgs=("${build_pkgs[@]}" libgtest-dev libx11-dev xvfb xdotool imagemagick x11-utils xauth strace)
+test_pkgs=("${build_pkgs[@]}" libgtest-dev libx11-dev xvfb xdotool imagemagick x11-utils xauth strace openbox)
 
 case "${1:-}" in
   play) wanted=("${build_pkgs[@]}") ;;
