@@ -38,6 +38,7 @@
 #include <vector>
 
 #include "gfx/frame.h"
+#include "match/rally.h"
 #include "platform/headless/headless.h"
 #include "platform/machine.h"
 #include "platform/sdl/scaler.h"
@@ -134,7 +135,7 @@ void MeasureComposition() {
             frameNs[k] = std::min(frameNs[k], NsPerCall(
                                                   [&] {
                                                       bench::KeepRallyGoing(c.bonus);
-                                                      bench::ComposeRallyFrame();
+                                                      ComposeRallyFrame();
                                                   },
                                                   500, 1));
         }

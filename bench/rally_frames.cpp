@@ -77,23 +77,6 @@ void StartRally(int bats, Bonus bonus) {
     if (bonus == Bonus::kOn) StandBonus();
 }
 
-void ComposeRallyFrame() {
-    MovePaddles();
-    ShiftTrail();
-    StepBall();
-    CheckBonusHits();
-    CapBallSpeed();
-    DeflectCorners();
-    BounceSides();
-    DrawWalls();
-    MoveBonus();
-    PulsePalette();
-    for (uint8_t b = 0; b <= gs.lastPaddle; ++b) DrawPaddle(b);
-    DrawBall();
-    DrawScores();
-    AdvanceBonus();
-}
-
 void KeepRallyGoing(Bonus bonus) {
     const bool inPlay = gs.ballX > 2 && gs.ballY > 2 && gs.ballX < 197 && gs.ballY < 197 && gs.matchWon != 1;
     if (!inPlay) {

@@ -19,11 +19,6 @@ void LoadGame();
 // served as the game serves it, the bonus target standing or kept away.
 void StartRally(int bats, Bonus bonus);
 
-// Steps 1 to 13 of a rally frame, in the game's order: bats, trail, ball,
-// bonus hits, speed cap, corners, sides, walls and backdrop, bonus motion,
-// palette pulse, bats, ball and scores drawn, bonus target drawn.
-void ComposeRallyFrame();
-
 // Between frames: every bat under the ball, a new serve if the ball got
 // out anyway, and the bonus target kept standing (or away) as asked.
 void KeepRallyGoing(Bonus bonus);

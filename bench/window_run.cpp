@@ -28,6 +28,7 @@
 
 #include "gfx/frame.h"
 #include "match/paddles.h"
+#include "match/rally.h"
 #include "platform/platform.h"
 #include "platform/sdl/clock.h"
 #include "rally_frames.h"
@@ -144,7 +145,7 @@ int main(int argc, char** argv) {
     constexpr uint8_t kNoKey = 0xFF;
     for (std::size_t f = 0; f < frames; ++f) {
         bench::KeepRallyGoing(bench::Bonus::kOn);
-        bench::ComposeRallyFrame();
+        ComposeRallyFrame();
         WaitRetrace();
         const auto woke = Clock::now();
         Present();

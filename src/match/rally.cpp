@@ -58,24 +58,28 @@ void CapBallSpeed() {
     }
 }
 
+void ComposeRallyFrame() {
+    MovePaddles();
+    ShiftTrail();
+    StepBall();
+    CheckBonusHits();
+    CapBallSpeed();
+    DeflectCorners();
+    BounceSides();
+
+    DrawWalls();
+    MoveBonus();
+    PulsePalette();
+    for (uint8_t b = 0; b <= gs.lastPaddle; ++b) DrawPaddle(b);
+    DrawBall();
+    DrawScores();
+    AdvanceBonus();
+}
+
 void RunRally() {
     // One pass per retrace; every speed is in pixels per frame.
     do {
-        MovePaddles();
-        ShiftTrail();
-        StepBall();
-        CheckBonusHits();
-        CapBallSpeed();
-        DeflectCorners();
-        BounceSides();
-
-        DrawWalls();
-        MoveBonus();
-        PulsePalette();
-        for (uint8_t b = 0; b <= gs.lastPaddle; ++b) DrawPaddle(b);
-        DrawBall();
-        DrawScores();
-        AdvanceBonus();
+        ComposeRallyFrame();
         WaitRetrace();
         Present();
 

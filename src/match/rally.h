@@ -9,3 +9,7 @@ void ShiftTrail();
 void StepBall();
 // Brings the ball down to 10 pixels per frame or just under, 1 % a pass.
 void CapBallSpeed();
+// The first thirteen steps of a rally frame: bats, trail and ball move, the
+// bonus target is tested, the speed capped, corners and sides deflect, and
+// the frame is composed in the back buffer, ready to be shown.
+void ComposeRallyFrame();
