@@ -2,6 +2,7 @@
 
 #include "gfx/frame.h"
 #include "platform/platform.h"
+#include "shell/clock_wait.h"
 #include "shell/game_state.h"
 #include "shell/menu_cursor.h"
 
@@ -46,7 +47,6 @@ constexpr int kLimitEraserSheetX = 80, kLimitEraserSheetY = 58;
 // The speed-gain flash: colours 244..253, for 20 hundredths of a second.
 constexpr uint8_t kFlashFirstColour = 244;
 constexpr int kFlashHundredths = 20;
-constexpr int kHundredthsPerMinute = 6000;
 
 void DrawDigit(int digit, int x, int y) {
     CopySheetTransparent(gs.backdrop, kDigitSheetX + kDigitSize * digit, kDigitSheetY, kDigitSize, kDigitSize, x, y);
@@ -68,14 +68,6 @@ void DrawNoLimit() {
     CopySheetOpaque(gs.backdrop, kNoLimitSheetX, kNoLimitSheetY, kLimitAreaW, kLimitAreaH, kLimitAreaX, kLimitAreaY);
 }
 
-void ReadClock(uint16_t& second, uint16_t& hundredths) {
-    const platform::TimeOfDay t = platform::GetTime();
-    gs.counter = t.hour;
-    gs.minute = t.minute;
-    second = t.second;
-    hundredths = t.hundredths;
-}
-
 void SetBlack(uint8_t colour) {
     platform::DacSetWriteIndex(colour);
     for (int component = 0; component < 3; ++component) platform::DacWrite(0);
@@ -93,14 +85,10 @@ void StepSpeedGain() {
     for (int component = 0; component < 3; ++component) platform::DacWrite(FlashComponent());  // red, green, blue
 
     ReadClock(gs.secStart, gs.hundStart);
-    const int start = gs.secStart * 100 + gs.hundStart;
-    for (;;) {
+    do {
         ReadClock(gs.secNow, gs.hundNow);
         if (platform::KeyPressed()) gs.lastKey = platform::ReadKey();
-        int now = gs.secNow * 100 + gs.hundNow;
-        if (now < start) now += kHundredthsPerMinute;  // the minute turned during the flash
-        if (now > start + kFlashHundredths) break;
-    }
+    } while (ElapsedHundredths() <= kFlashHundredths);
     // Black, not the palette's colour: the mark stays hidden from now on.
     SetBlack(colour);
 }

@@ -7,6 +7,7 @@
 #include "gfx/resource.h"
 #include "match/match.h"
 #include "platform/platform.h"
+#include "shell/clock_wait.h"
 #include "shell/game_state.h"
 #include "shell/main_menu.h"
 
@@ -25,27 +26,15 @@ constexpr const char* kFarewells[7] = {
     "If I was you I would not quit.. but I am not.",
 };
 
-void ReadClock(uint16_t& second, uint16_t& hundredths) {
-    platform::TimeOfDay t = platform::GetTime();
-    gs.counter = t.hour;
-    gs.minute = t.minute;
-    second = t.second;
-    hundredths = t.hundredths;
-}
-
 // Half a second in which Esc, even typed before the program started, ends
 // it at once. Other keys are swallowed.
 void StartUpWait() {
     ReadClock(gs.secStart, gs.hundStart);
-    const int start = gs.secStart * 100 + gs.hundStart;
-    for (;;) {
+    do {
         ReadClock(gs.secNow, gs.hundNow);
         if (platform::KeyPressed()) gs.lastKey = platform::ReadKey();
         if (gs.lastKey == kKeyEsc) Farewell();
-        int now = gs.secNow * 100 + gs.hundNow;
-        if (now < start) now += 6000;  // the minute turned during the wait
-        if (now > start + kStartWaitHundredths) break;
-    }
+    } while (ElapsedHundredths() <= kStartWaitHundredths);
 }
 
 }  // namespace
