@@ -7,8 +7,6 @@
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/window_lib.sh" "$@"
 
-close_window() { "$helper" close "$win" >/dev/null || fail "cannot ask the window to close"; }
-
 # The mean brightness of the window's picture, in thousandths.
 brightness() { shot lit && convert "$work/lit.ppm" -format '%[fx:int(mean*1000)]' info:; }
 

@@ -34,5 +34,5 @@ check_farewell "Alt+Enter then Q"
 # --- 2. closing the window ---------------------------------------------------
 start_game
 wait_for 20 window_up || fail "no window named ZELKO on the second start"
-"$helper" close "$win" || fail "cannot ask the window to close"
+close_window
 check_farewell "window closed during the fade-in"

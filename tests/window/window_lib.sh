@@ -88,6 +88,18 @@ shot() {
     import -window "$win" -depth 8 "ppm:$work/$1.ppm" 2>/dev/null
 }
 
+# Asks the window to close the way a window manager does. Should the window
+# id be stale by then, the window is looked up again and asked once more.
+close_window() {
+    local tries=0
+    until "$helper" close "$win" >"$work/close.log" 2>&1; do
+        tries=$((tries + 1))
+        [ "$tries" -lt 5 ] || fail "cannot ask the window to close: $(cat "$work/close.log")"
+        sleep 0.2
+        window_up || true
+    done
+}
+
 window_size() { xwininfo -id "$win" | awk '/Width:/ {w = $2} /Height:/ {h = $2} END {print w "x" h}'; }
 
 menu_shown() { shot menu && "$helper" menu "$work/menu.ppm" "$pic" >"$work/check"; }
