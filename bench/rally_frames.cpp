@@ -78,7 +78,7 @@ void StartRally(int bats, Bonus bonus) {
 }
 
 void KeepRallyGoing(Bonus bonus) {
-    const bool inPlay = gs.ballX > 2 && gs.ballY > 2 && gs.ballX < 197 && gs.ballY < 197 && gs.matchWon != 1;
+    const bool inPlay = BallInsideExitLines() && gs.matchWon != 1;
     if (!inPlay) {
         ++gReserves;
         ServeAgain();

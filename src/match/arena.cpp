@@ -67,6 +67,10 @@ void Deflect(Corner corner) {
 
 }  // namespace
 
+bool BallInsideExitLines() {
+    return kExitLow < gs.ballX && kExitLow < gs.ballY && gs.ballX < kExitHigh && gs.ballY < kExitHigh;
+}
+
 void DeflectCorners() {
     Deflect(kTopLeft);
     Deflect(kTopRight);

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "match/scoring.h"
 #include "platform/platform.h"
 #include "render/bonus_sprites.h"
 #include "shell/game_state.h"
@@ -38,7 +39,7 @@ long double BallDistance(long double hx, long double hy) {
 // of the rally that the points are already in.
 void AwardBonus(uint16_t points) {
     gs.score[gs.lastHitter] = static_cast<uint16_t>(gs.score[gs.lastHitter] + points);
-    if (gs.score[gs.lastHitter] >= static_cast<uint16_t>(10 * gs.targetScoreTens) && gs.targetScoreTens > 0) {
+    if (ReachesLimit(gs.score[gs.lastHitter])) {
         gs.matchWon = 1;
         gs.lastHitter = 4;
     }

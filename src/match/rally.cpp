@@ -17,18 +17,11 @@
 namespace {
 
 constexpr long double kSpeedLimit = 10.0L;
-// The rally ends once the ball reaches one of these lines.
-constexpr float kExitLow = 2;
-constexpr float kExitHigh = 197;
 
 long double BallSpeedNow() {
     const long double vx = gs.ballVX;
     const long double vy = gs.ballVY;
     return std::sqrt(vx * vx + vy * vy);
-}
-
-bool BallInPlay() {
-    return kExitLow < gs.ballX && kExitLow < gs.ballY && gs.ballX < kExitHigh && gs.ballY < kExitHigh;
 }
 
 }  // namespace
@@ -86,5 +79,5 @@ void RunRally() {
         // A key changes only a target; the bat answers from the next frame on.
         RampPaddles();
         ReadPlayKeys();
-    } while (BallInPlay() && gs.matchWon != 1);
+    } while (BallInsideExitLines() && gs.matchWon != 1);
 }

@@ -5,6 +5,7 @@
 
 #include "gfx/frame.h"
 #include "gfx/palette.h"
+#include "match/arena.h"
 #include "match/match.h"
 #include "match/match_end.h"
 #include "platform/platform.h"
@@ -13,14 +14,10 @@
 
 namespace {
 
-constexpr float kExitLow = 2;
-constexpr float kExitHigh = 197;
 constexpr uint8_t kBonusDecided = 4;
 constexpr uint8_t kAgainstBat = 5;
 constexpr int kPanelX = 200;
 constexpr int kPanelWidth = 120;
-
-uint16_t Limit() { return static_cast<uint16_t>(10 * gs.targetScoreTens); }
 
 }  // namespace
 
@@ -41,7 +38,7 @@ void AwardPoints() {
         for (int b = 0; b <= gs.lastPaddle; ++b)
             if (b != loser) gs.score[b] = static_cast<uint16_t>(gs.score[b] + 3);
         for (int b = 0; b <= gs.lastPaddle; ++b)
-            if (gs.targetScoreTens > 0 && gs.score[b] >= Limit()) gs.matchWon = 1;
+            if (ReachesLimit(gs.score[b])) gs.matchWon = 1;
     }
 }
 
@@ -54,8 +51,12 @@ void RefreshScorePanel() {
     Present();
 }
 
+bool ReachesLimit(uint16_t score) {
+    return gs.targetScoreTens > 0 && score >= static_cast<uint16_t>(10 * gs.targetScoreTens);
+}
+
 bool IsMatchDecided() {
-    return (gs.targetScoreTens > 0 && gs.score[gs.lastHitter] >= Limit()) || gs.matchWon == 1;
+    return ReachesLimit(gs.score[gs.lastHitter]) || gs.matchWon == 1;
 }
 
 void EndRally() {

@@ -93,7 +93,7 @@ void LoadDefaultPalette() {
     // The rest: a hue wheel at three brightness levels, as the card has.
     for (int c = 32; c < 256; ++c) {
         int band = (c - 32) / 72;            // brightness band
-        int hue = (c - 32) % 72 % 24;        // position on the wheel
+        int hue = (c - 32) % 24;             // position on the wheel
         int top = band == 0 ? 63 : band == 1 ? 28 : 16;
         int seg = hue / 4, f = (hue % 4) * top / 4;
         int r = 0, g = 0, b = 0;

@@ -19,6 +19,7 @@
 #include "autopilot/autopilot.h"
 #include "gfx/frame.h"
 #include "gfx/resource.h"
+#include "match/arena.h"
 #include "match/match.h"
 #include "platform/headless/headless.h"
 #include "platform/machine.h"
@@ -50,7 +51,7 @@ void Fail(const char* what) {
 void CheckFrame() {
     // Where the ball stood when this frame began: the loop went on from it.
     const float x = gs.trailX[0], y = gs.trailY[0];
-    if (!(2 < x && x < 197 && 2 < y && y < 197)) Fail("the rally went on with the ball outside the exit lines");
+    if (!(kExitLow < x && x < kExitHigh && kExitLow < y && y < kExitHigh)) Fail("the rally went on with the ball outside the exit lines");
     if (!std::isfinite(gs.ballX) || !std::isfinite(gs.ballY) || !std::isfinite(gs.ballVX) || !std::isfinite(gs.ballVY))
         Fail("ball position or velocity is not a number");
     for (int b = 0; b <= gs.lastPaddle; ++b) {
@@ -124,8 +125,7 @@ void PlayMatch(uint64_t frameBudget) {
         RunRally();
         inRally = false;
         ++counts.rallies;
-        const bool out = gs.ballX <= 2 || gs.ballY <= 2 || gs.ballX >= 197 || gs.ballY >= 197;
-        if (!out && gs.matchWon != 1) Fail("the rally ended with the ball in play and the match open");
+        if (BallInsideExitLines() && gs.matchWon != 1) Fail("the rally ended with the ball in play and the match open");
         // The round-end (or match-end) key; never Esc, which would leave.
         while (platform::KeyPressed()) platform::ReadKey();
         headless::KeyAtMs(static_cast<double>(headless::NowMicros()) / 1000.0 + 100000.0, ' ');

@@ -1,5 +1,6 @@
 #include "autopilot/autopilot.h"
 
+#include "match/arena.h"
 #include "platform/machine.h"
 #include "shell/game_state.h"
 
@@ -23,7 +24,7 @@ constexpr int kDeadZone = 6;
 void Step(uint64_t frame) {
     // The rally is over: a key for the round-end wait (the last rally frame
     // may read one of the two as a play key).
-    if (gs.ballX <= 2 || gs.ballY <= 2 || gs.ballX >= 197 || gs.ballY >= 197) {
+    if (!BallInsideExitLines()) {
         platform::PushKeystroke(' ', 57);
         platform::PushKeystroke(' ', 57);
         return;
