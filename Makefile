@@ -4,9 +4,12 @@ JOBS ?= $(shell nproc)
 
 .PHONY: play test test-sanitize build clean
 
+# Only the game and its artwork; a build folder configured for the tests
+# before keeps that setting (its packages are there).
 play:
 	@bash tools/install-deps.sh play
-	@$(MAKE) --no-print-directory build
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo
+	cmake --build $(BUILD) -j$(JOBS) --target zelko zelko_pic
 	cd $(BUILD) && ./zelko
 
 test:
@@ -18,12 +21,13 @@ test:
 # (the window tests need no second run: they drive the same host code).
 test-sanitize:
 	@bash tools/install-deps.sh test
-	cmake -S . -B $(BUILD)-sanitize -DCMAKE_BUILD_TYPE=Debug -DZELKO_SANITIZE=ON
+	cmake -S . -B $(BUILD)-sanitize -DCMAKE_BUILD_TYPE=Debug -DZELKO_SANITIZE=ON -DBUILD_TESTING=ON
 	cmake --build $(BUILD)-sanitize -j$(JOBS)
 	cd $(BUILD)-sanitize && ctest --output-on-failure -j$(JOBS) -E '^window\.'
 
+# Everything: the game, the tools, the tests and the benchmark.
 build:
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=ON
 	cmake --build $(BUILD) -j$(JOBS)
 
 clean:
