@@ -43,7 +43,9 @@ struct Host {
     std::unique_ptr<sdl::VideoSystem> video;
     std::unique_ptr<sdl::Window> window;
 };
-Host gHost;
+// Never destroyed: the window and the video system go only through Exit. At
+// exit() the display may be gone, and tearing them down then waits for ever.
+Host& gHost = *new Host;
 
 // The game works well under a millisecond per frame but must wake on the
 // retrace grid even when other programs keep the processors busy: a short
@@ -95,6 +97,10 @@ void HandleEvent(const SDL_Event& event) {
                 case SDL_WINDOWEVENT_CLOSE: CloseRequested(); break;
                 case SDL_WINDOWEVENT_SIZE_CHANGED: gHost.window->Resized(); break;
                 case SDL_WINDOWEVENT_EXPOSED: gHost.window->Exposed(); break;
+                // Destroyed from outside, the window is first hidden.
+                case SDL_WINDOWEVENT_HIDDEN:
+                    if (gHost.window->Gone()) CloseRequested();
+                    break;
                 default: break;
             }
             break;

@@ -5,6 +5,8 @@
 #include <stdexcept>
 #include <string>
 
+#include "platform/sdl/x11.h"
+
 namespace platform::sdl {
 
 namespace {
@@ -20,6 +22,8 @@ VideoSystem::VideoSystem() {
     // a GL renderer without a GPU.
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
+    // Before SDL's own, which passes on to them what it does not handle.
+    x11::InstallErrorHandlers();
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) Fail("cannot start the display");
     // Without a display SDL falls back to drawing nowhere; a game nobody can
     // see is no use, unless someone asked for exactly that.
@@ -56,6 +60,7 @@ Window::Window() {
                                240 * scale, SDL_WINDOW_RESIZABLE);
     if (!window_) Fail("cannot open the window");
     SDL_SetWindowMinimumSize(window_, 320, 240);
+    x11::Watch(window_);
 }
 
 Window::~Window() { SDL_DestroyWindow(window_); }
@@ -206,9 +211,29 @@ void Window::Show(const Machine& machine) {
 }
 
 void Window::ToggleFullscreen() {
-    bool full = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN) != 0;
-    SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+    if (ownFullscreen_) {
+        SDL_SetWindowSize(window_, windowed_.w, windowed_.h);
+        SDL_SetWindowPosition(window_, windowed_.x, windowed_.y);
+        ownFullscreen_ = false;
+    } else if (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN) {
+        SDL_SetWindowFullscreen(window_, 0);
+    } else if (x11::WindowManagerDoesFullscreen(window_)) {
+        SDL_SetWindowFullscreen(window_, SDL_WINDOW_FULLSCREEN_DESKTOP);
+    } else {
+        // No window manager to ask (a bare X server), and SDL would only lay
+        // the picture out for the whole screen: the window itself covers the
+        // display, and goes back to where it was.
+        SDL_Rect bounds;
+        if (SDL_GetDisplayBounds(std::max(0, SDL_GetWindowDisplayIndex(window_)), &bounds) != 0) return;
+        SDL_GetWindowPosition(window_, &windowed_.x, &windowed_.y);
+        SDL_GetWindowSize(window_, &windowed_.w, &windowed_.h);
+        SDL_SetWindowPosition(window_, bounds.x, bounds.y);
+        SDL_SetWindowSize(window_, bounds.w, bounds.h);
+        ownFullscreen_ = true;
+    }
     surfaceStale_ = true;
 }
+
+bool Window::Gone() const { return x11::WindowGone(window_); }
 
 }  // namespace platform::sdl

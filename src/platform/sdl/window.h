@@ -42,6 +42,8 @@ public:
     // Uncovered parts are sent again from the surface as it is.
     void Exposed() { exposed_ = true; }
     void ToggleFullscreen();
+    // True when the window was destroyed from outside (asks the display).
+    bool Gone() const;
 
 private:
     // The picture is compared in tiles of 8 x 8 source pixels; what changed
@@ -60,6 +62,9 @@ private:
     static int TileAreas(const TileMask& tiles, std::array<Rect, kMaxAreas>& areas);
 
     SDL_Window* window_ = nullptr;
+    // Full screen done by the window itself, where no window manager does it.
+    bool ownFullscreen_ = false;
+    SDL_Rect windowed_{};
     SDL_Surface* surface_ = nullptr;
     bool surfaceStale_ = true;
     int surfaceWidth_ = 0, surfaceHeight_ = 0;
