@@ -37,10 +37,22 @@ int ErrorNumber(int err) {
     }
 }
 
+// What a file that is not a regular one is, for the reason line.
+const char* KindOfFile(mode_t mode) {
+    if (S_ISDIR(mode)) return "a directory";
+    if (S_ISFIFO(mode)) return "a FIFO (named pipe)";
+    if (S_ISCHR(mode)) return "a character device";
+    if (S_ISBLK(mode)) return "a block device";
+    if (S_ISSOCK(mode)) return "a socket";
+    return "a file of an unusual kind";
+}
+
 // The game never writes the file, so it asks for reading only: a
-// write-protected copy loads.
+// write-protected copy loads. Anything but a regular file is refused before
+// the first read: opening does not wait for a FIFO's writer, and no read can
+// block on a pipe or a terminal.
 void OpenResource(const void* where) {
-    int fd = open(kResourceName, O_RDONLY | O_CLOEXEC);
+    int fd = open(kResourceName, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0) {
         int err = errno;
         Fail(ErrorNumber(err),
@@ -49,12 +61,14 @@ void OpenResource(const void* where) {
     gs.resourceFile = fd;
     struct stat st {};
     if (fstat(fd, &st) != 0) Fail(ErrorNumber(errno), std::strerror(errno), where);
-    if (S_ISDIR(st.st_mode)) Fail(kErrAccessDenied, "is a directory, not a file", where);
+    if (!S_ISREG(st.st_mode))
+        Fail(kErrAccessDenied, std::string("is ") + KindOfFile(st.st_mode) + ", not a regular file", where);
 }
 
 void SeekResource(long offset, const void* where) {
-    if (lseek(gs.resourceFile, offset, SEEK_SET) != offset)
-        Fail(ErrorNumber(errno), std::strerror(errno), where);
+    off_t at = lseek(gs.resourceFile, offset, SEEK_SET);
+    if (at < 0) Fail(ErrorNumber(errno), std::strerror(errno), where);
+    if (at != offset) Fail(kErrDiskRead, "cannot move to byte " + std::to_string(offset), where);
 }
 
 void ReadBlock(uint8_t* dest, size_t size, const void* where) {
