@@ -17,13 +17,15 @@ test:
 	@$(MAKE) --no-print-directory build
 	cd $(BUILD) && ctest --output-on-failure -j$(JOBS)
 
-# The whole suite again under AddressSanitizer and UndefinedBehaviorSanitizer
-# (the window tests need no second run: they drive the same host code).
+# The whole suite again under AddressSanitizer and UndefinedBehaviorSanitizer,
+# the window tests included: they run the sanitized program in a real X
+# server (tests/window/lsan.supp names the system libraries' leak reports
+# that are not the game's).
 test-sanitize:
 	@bash tools/install-deps.sh test
 	cmake -S . -B $(BUILD)-sanitize -DCMAKE_BUILD_TYPE=Debug -DZELKO_SANITIZE=ON -DBUILD_TESTING=ON
 	cmake --build $(BUILD)-sanitize -j$(JOBS)
-	cd $(BUILD)-sanitize && ctest --output-on-failure -j$(JOBS) -E '^window\.'
+	cd $(BUILD)-sanitize && ctest --output-on-failure -j$(JOBS)
 
 # Everything: the game, the tools, the tests and the benchmark.
 build:
