@@ -3,8 +3,8 @@
 # only those that are missing: with apt-get as root, else through sudo.
 set -euo pipefail
 
-build_pkgs=(cmake g++ make pkg-config libsdl2-dev libpng-dev)
-test_pkgs=("${build_pkgs[@]}" libgtest-dev libx11-dev xvfb xdotool imagemagick x11-utils xauth strace openbox)
+build_pkgs=(cmake g++ make pkg-config libsdl2-dev libx11-dev libpng-dev)
+test_pkgs=("${build_pkgs[@]}" libgtest-dev xvfb xdotool imagemagick x11-utils xauth strace openbox)
 
 case "${1:-}" in
   play) wanted=("${build_pkgs[@]}") ;;
