@@ -5,8 +5,8 @@
 #include <X11/Xlib.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
-#include <cstring>
 
 #include "platform/sdl/terminal.h"
 
@@ -34,11 +34,11 @@ int OnConnectionLost(Display* display) {
     terminal::Restore();
     char line[256];
     const char* name = display ? DisplayString(display) : nullptr;
-    int n = std::snprintf(line, sizeof line, "zelko: lost the connection to the display %s (the X server ended)\n",
+    int n = std::snprintf(line, sizeof line, "zelko: lost the connection to the display %s\n",
                           name && *name ? name : "");
     if (n > 0) {
-        ssize_t ignored = write(STDERR_FILENO, line, static_cast<size_t>(n) < sizeof line ? n : sizeof line - 1);
-        (void)ignored;
+        const size_t length = std::min(static_cast<size_t>(n), sizeof line - 1);
+        [[maybe_unused]] ssize_t written = write(STDERR_FILENO, line, length);
     }
     _exit(kDisplayLostExitCode);
 }
