@@ -53,7 +53,7 @@ done
 
 # In a sanitizer build: what the system's libraries keep to the end is not
 # the game's leak and must not change its exit code (lsan.supp says which).
-export LSAN_OPTIONS="suppressions=$here/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
+export LSAN_OPTIONS="suppressions=$here/lsan.supp:print_suppressions=0${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
 
 # Our own X server on a free display; a test that ends it starts another.
 start_xvfb() {
