@@ -120,7 +120,9 @@ void DrawDigit7(Canvas& c, int x, int y, int d, const std::vector<uint8_t>& rows
 // ------------------------------------------------------------- options ----
 
 // Options panel, in panel coordinates (the game lays it at (77, 94)). The
-// items sit on the cursor rows; the values go into flat wells.
+// items sit on the cursor rows; the three values stand in a column of equal
+// boxes, each digit where the game writes it, with a word that says what it
+// counts.
 constexpr int kItemTop[4] = {8, 27, 46, 65};
 constexpr const char* kOptionLabels[4] = {"PLAYERS", "SCORE LIMIT", "SERVE SPEED", "DONE"};
 constexpr int kPlayerDigitX = 165 - kOptionsPanelX, kPlayerDigitY = 102 - kOptionsPanelY;
@@ -128,47 +130,56 @@ constexpr int kServeDigitX = 193 - kOptionsPanelX, kServeDigitY = 140 - kOptions
 constexpr int kLimitAreaX = 157 - kOptionsPanelX, kLimitAreaY = 119 - kOptionsPanelY;
 constexpr int kLimitAreaW = 82, kLimitAreaH = 10;
 constexpr int kLimitDigitX = 160 - kOptionsPanelX, kLimitDigitY = 121 - kOptionsPanelY;
-constexpr int kLedX = 82, kLedY = 64, kLedPitch = 8;
+constexpr int kOptionDigit = 7;
+// Value boxes: one width for all three; each as tall as its digit with two
+// rows free above and below; the limit's tens digit four columns in.
+constexpr int kValueBoxX = kLimitDigitX - 5, kValueBoxW = 62, kValueBoxH = kOptionDigit + 6;
+constexpr int kWordGap = 5;  // between a value and its word, as between two words
+// The hidden lights run along the DONE row, as wide as the value boxes.
+constexpr int kLedCount = 10, kLedPitch = 6, kLedSize = 6;
+constexpr int kLedX = kValueBoxX + (kValueBoxW - kLedCount * kLedPitch) / 2;
+constexpr int kLedY = kItemTop[3];
+static_assert(kValueBoxX + kValueBoxW <= kLimitAreaX + kLimitAreaW, "the limit area holds the box's right edge");
+static_assert(kLimitDigitY - 3 <= kLimitAreaY && kLimitDigitY + kOptionDigit + 2 >= kLimitAreaY + kLimitAreaH - 1,
+              "the limit area lies inside its box's rows");
 
 uint8_t OptionsPanelFace() { return RampAt(pal::kSteel, 16, 3); }
 uint8_t ValueWellFill() { return RampAt(pal::kNavy, 16, 0); }
 
 std::vector<uint8_t> OptionDigitRows() { return RampRows(pal::kFire, 16, 15, 9, 7); }
 
-// The score-limit well: an empty place for the tens digit, then the "0" of
-// the limit and the word POINTS, so that digit 3 reads "30 POINTS".
-void DrawLimitWell(Canvas& c, int x, int y, bool noLimit) {
-    Well(c, x, y, kLimitAreaW, kLimitAreaH, ValueWellFill());
-    TextStyle text;
-    text.rows = RampRows(pal::kTeal, 16, 15, 10, 7);
-    constexpr int kTensX = kLimitDigitX - kLimitAreaX, kTensY = kLimitDigitY - kLimitAreaY;
-    if (noLimit) {
-        DrawText(c, x + kTensX, y + kTensY, "NO LIMIT", text);
-        return;
-    }
-    DrawDigit7(c, x + kTensX + 8, y + kTensY, 0, OptionDigitRows());
-    DrawText(c, x + kTensX + 18, y + kTensY, "POINTS", text);
-}
+void ValueBox(Canvas& c, int digitY) { Well(c, kValueBoxX, digitY - 3, kValueBoxW, kValueBoxH, ValueWellFill()); }
 
-void DrawOptionsPanel(Canvas& s, int ox, int oy) {
+// The panel with either "0 POINTS" after the place of the limit's tens digit
+// (so that digit 3 reads "30 POINTS") or "NO LIMIT" there.
+Canvas OptionsPanel(bool noLimit) {
     Canvas p(kOptionsPanelW, kOptionsPanelH);
     RaisedPanel(p, 0, 0, kOptionsPanelW, kOptionsPanelH, OptionsPanelFace());
     TextStyle label;
     label.rows = RampRows(pal::kGrey, 15, 14, 9, 7);
     label.shadow = RampAt(pal::kSteel, 16, 0);
     for (int k = 0; k < 4; ++k) DrawText(p, 8, kItemTop[k], kOptionLabels[k], label);
-    // Value wells: flat around each digit and around the pixels one off it
-    // that the game reads as the digit's background.
-    Well(p, kPlayerDigitX - 4, kPlayerDigitY - 3, 17, 13, ValueWellFill());
-    Well(p, kServeDigitX - 4, kServeDigitY - 3, 17, 13, ValueWellFill());
-    DrawLimitWell(p, kLimitAreaX, kLimitAreaY, false);
+    // Boxes flat around each digit and around the pixels one off it that the
+    // game reads as the digit's background.
+    TextStyle word;
+    word.rows = RampRows(pal::kTeal, 16, 15, 10, 7);
+    ValueBox(p, kPlayerDigitY);
+    DrawText(p, kPlayerDigitX + kOptionDigit + kWordGap, kPlayerDigitY, "BATS", word);
+    ValueBox(p, kLimitDigitY);
+    if (noLimit) {
+        DrawText(p, kLimitDigitX, kLimitDigitY, "NO LIMIT", word);
+    } else {
+        const int onesX = kLimitDigitX + kOptionDigit + 1;
+        DrawDigit7(p, onesX, kLimitDigitY, 0, OptionDigitRows());
+        DrawText(p, onesX + kOptionDigit + kWordGap, kLimitDigitY, "POINTS", word);
+    }
+    ValueBox(p, kServeDigitY);
+    DrawText(p, kServeDigitX - kWordGap - TextWidth("LEVEL"), kServeDigitY, "LEVEL", word);
     // Ten hidden lights, one per speed gain 0..9: black in the menu palette,
     // so only the hidden key's flash shows which of them is meant.
-    for (int k = 0; k < 10; ++k) {
-        const int x = kLedX + kLedPitch * k;
-        Well(p, x, kLedY, 6, 6, static_cast<uint8_t>(pal::kHidden + k));
-    }
-    CopyRect(p, 0, 0, kOptionsPanelW, kOptionsPanelH, s, ox, oy);
+    for (int k = 0; k < kLedCount; ++k)
+        Well(p, kLedX + kLedPitch * k, kLedY, kLedSize, kLedSize, static_cast<uint8_t>(pal::kHidden + k));
+    return p;
 }
 
 // ---------------------------------------------------------- cursor gem ----
@@ -387,9 +398,10 @@ Canvas DrawSpriteSheet(const Canvas& menuPicture) {
     DrawDigitStrip<6, 9>(s, 124, 0, kDigits6x9, RampRows(pal::kHiGold, 10, 9, 4, 9), RampRows(pal::kHiGold, 10, 5, 1, 9));
     DrawDigitStrip<7, 7>(s, 54, 7, kDigits7, RampRows(pal::kAmber, 16, 15, 10, 7), RampRows(pal::kAmber, 16, 9, 6, 7));
     DrawDigitStrip<7, 7>(s, 54, 14, kDigits7, OptionDigitRows(), RampRows(pal::kFire, 16, 8, 5, 7));
-    DrawLimitWell(s, 126, 12, true);
+    // The no-limit picture: the panel's limit area with NO LIMIT in it.
+    CopyRect(OptionsPanel(true), kLimitAreaX, kLimitAreaY, kLimitAreaW, kLimitAreaH, s, 126, 12);
     DrawCursorFrames(s, 54, 21);
-    DrawOptionsPanel(s, 0, 33);
+    CopyRect(OptionsPanel(false), 0, 0, kOptionsPanelW, kOptionsPanelH, s, 0, 33);
     DrawScoreboard(s);
     DrawBonusTarget(s, 0, 0);
     DrawBurst(s);
