@@ -133,10 +133,10 @@ constexpr int kLimitDigitX = 160 - kOptionsPanelX, kLimitDigitY = 121 - kOptions
 constexpr int kOptionDigit = 7;
 // Value boxes: one width for all three; each as tall as its digit with two
 // rows free above and below; the limit's tens digit four columns in.
-constexpr int kValueBoxX = kLimitDigitX - 5, kValueBoxW = 62, kValueBoxH = kOptionDigit + 6;
+constexpr int kValueBoxX = kLimitDigitX - 5, kValueBoxW = 82, kValueBoxH = kOptionDigit + 6;
 constexpr int kWordGap = 5;  // between a value and its word, as between two words
 // The hidden lights run along the DONE row, as wide as the value boxes.
-constexpr int kLedCount = 10, kLedPitch = 6, kLedSize = 6;
+constexpr int kLedCount = 10, kLedPitch = 8, kLedSize = 6;
 constexpr int kLedX = kValueBoxX + (kValueBoxW - kLedCount * kLedPitch) / 2;
 constexpr int kLedY = kItemTop[3];
 static_assert(kValueBoxX + kValueBoxW <= kLimitAreaX + kLimitAreaW, "the limit area holds the box's right edge");
