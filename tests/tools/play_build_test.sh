@@ -13,7 +13,10 @@ build=$tmp/build
 
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
-mapfile -t commands < <(make -s -n -C "$src" play BUILD="$build" JOBS=2 | grep -E '^cmake ')
+# Run from `make test`, this script inherits that make's flags and job server;
+# the play build has its own.
+unset MAKEFLAGS MFLAGS MAKELEVEL
+mapfile -t commands < <(make -s -n --no-print-directory -C "$src" play BUILD="$build" JOBS=2 | grep -E '^cmake ')
 [ ${#commands[@]} -ge 2 ] || fail "make -n play shows no cmake configure and build commands"
 
 # The tests of this suite build elsewhere with whole-program optimisation off;
