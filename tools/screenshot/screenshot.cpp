@@ -2,7 +2,7 @@
 // writes PNG screenshots of chosen moments. Run it from the folder that holds
 // ZELKO.PIC, for example build/:
 //
-//   ./zelko-shot --key 8000:p --shot 15000:rally.png --shot f400:later.png
+//   ./zelko-shot --key 8000:p --autoplay f80 --shot 22000:field.png --shot f400:later.png
 //
 // Moments are virtual milliseconds since start ("8000" or "8000ms"), frame
 // numbers ("f400": after the 400th presented frame), or events of a match:
