@@ -131,16 +131,19 @@ constexpr int kLimitAreaX = 157 - kOptionsPanelX, kLimitAreaY = 119 - kOptionsPa
 constexpr int kLimitAreaW = 82, kLimitAreaH = 10;
 constexpr int kLimitDigitX = 160 - kOptionsPanelX, kLimitDigitY = 121 - kOptionsPanelY;
 constexpr int kOptionDigit = 7;
-// Value boxes: one width for all three; each as tall as its digit with two
-// rows free above and below; the limit's tens digit four columns in.
-constexpr int kValueBoxX = kLimitDigitX - 5, kValueBoxW = 82, kValueBoxH = kOptionDigit + 6;
+// Value boxes: one width for all three; inside each, two rows free above and
+// below the digit, four columns before the limit's tens digit.
+constexpr int kValueBoxRoom = 2;
+constexpr int kValueBoxX = kLimitDigitX - 5, kValueBoxW = 82, kValueBoxH = kOptionDigit + 2 * kValueBoxRoom + 2;
+constexpr int ValueBoxTop(int digitY) { return digitY - kValueBoxRoom - 1; }
 constexpr int kWordGap = 5;  // between a value and its word, as between two words
 // The hidden lights run along the DONE row, as wide as the value boxes.
 constexpr int kLedCount = 10, kLedPitch = 8, kLedSize = 6;
 constexpr int kLedX = kValueBoxX + (kValueBoxW - kLedCount * kLedPitch) / 2;
 constexpr int kLedY = kItemTop[3];
 static_assert(kValueBoxX + kValueBoxW <= kLimitAreaX + kLimitAreaW, "the limit area holds the box's right edge");
-static_assert(kLimitDigitY - 3 <= kLimitAreaY && kLimitDigitY + kOptionDigit + 2 >= kLimitAreaY + kLimitAreaH - 1,
+static_assert(ValueBoxTop(kLimitDigitY) < kLimitAreaY &&
+                  ValueBoxTop(kLimitDigitY) + kValueBoxH - 1 > kLimitAreaY + kLimitAreaH - 1,
               "the limit area lies inside its box's rows");
 
 uint8_t OptionsPanelFace() { return RampAt(pal::kSteel, 16, 3); }
@@ -148,7 +151,9 @@ uint8_t ValueWellFill() { return RampAt(pal::kNavy, 16, 0); }
 
 std::vector<uint8_t> OptionDigitRows() { return RampRows(pal::kFire, 16, 15, 9, 7); }
 
-void ValueBox(Canvas& c, int digitY) { Well(c, kValueBoxX, digitY - 3, kValueBoxW, kValueBoxH, ValueWellFill()); }
+void ValueBox(Canvas& c, int digitY) {
+    Well(c, kValueBoxX, ValueBoxTop(digitY), kValueBoxW, kValueBoxH, ValueWellFill());
+}
 
 // The panel with either "0 POINTS" after the place of the limit's tens digit
 // (so that digit 3 reads "30 POINTS") or "NO LIMIT" there.
