@@ -2,7 +2,8 @@
 # Alt+Enter, on a bare X server and then under a window manager: the window
 # fills the screen with the picture letterboxed at 4:3, the second Alt+Enter
 # brings the window back where it was with its picture, and neither reaches
-# the game (Q then quits from the menu as usual).
+# the game (Q then quits from the menu as usual). Started with --fullscreen,
+# the game fills the screen the same way, and Alt+Enter gives it its window.
 # Usage: fullscreen_window_test.sh BUILD-DIR
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/window_lib.sh" "${1:-}"
@@ -11,6 +12,11 @@ command -v openbox >/dev/null || fail "openbox is not installed"
 geometry() { xwininfo -id "$win" | awk '/Absolute upper-left X/ {x = $4} /Absolute upper-left Y/ {y = $4}
     /Width:/ {w = $2} /Height:/ {h = $2} END {print x "," y " " w "x" h}'; }
 screen_filled() { [ "$(geometry)" = "0,0 1280x1024" ]; }
+game_args=()
+start_game() {
+    (cd "$build" && exec ./zelko "${game_args[@]}") </dev/null >"$work/out" 2>"$work/err" &
+    game_pid=$!
+}
 
 for manager in none openbox; do
     if [ "$manager" = openbox ]; then
@@ -39,4 +45,18 @@ for manager in none openbox; do
 
     xdotool key q
     check_farewell "Alt+Enter twice then Q, window manager $manager"
+
+    game_args=(--fullscreen)
+    open_game
+    game_args=()
+    wait_for 10 screen_filled || fail "--fullscreen opened $(geometry) ($manager)"
+    wait_for 40 menu_shown || fail "no letterboxed menu picture with --fullscreen ($manager)"
+    xdotool windowactivate --sync "$win" 2>/dev/null
+    xdotool key --clearmodifiers alt+Return
+    windowed() { [ "$(window_size)" = "1280x960" ]; }
+    wait_for 10 windowed || fail "Alt+Enter after --fullscreen left $(geometry) ($manager)"
+    wait_for 10 menu_shown || fail "no menu picture in the window after --fullscreen ($manager)"
+    pass "--fullscreen then Alt+Enter: window at $(geometry) with its picture"
+    xdotool key q
+    check_farewell "--fullscreen, Alt+Enter then Q, window manager $manager"
 done

@@ -61,12 +61,14 @@ Window::Window() {
     SDL_GetDisplayUsableBounds(0, &usable);
     int scale = FirstWindowScale(usable.w, usable.h);
     const WindowSize size = gPlacement.size.value_or(WindowSize{320 * scale, 240 * scale});
-    const Uint32 flags = SDL_WINDOW_RESIZABLE | (gPlacement.fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
     window_ = SDL_CreateWindow("ZELKO", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.width, size.height,
-                               flags);
+                               SDL_WINDOW_RESIZABLE);
     if (!window_) Fail("cannot open the window");
     SDL_SetWindowMinimumSize(window_, 320, 240);
     x11::Watch(window_);
+    // As Alt+Enter does it, so that it works without a window manager too
+    // and Alt+Enter then brings back the window at its size.
+    if (gPlacement.fullscreen) ToggleFullscreen();
 }
 
 Window::~Window() { SDL_DestroyWindow(window_); }
