@@ -38,13 +38,22 @@ int ErrorNumber(int err) {
 }
 
 // The game never writes the file, so it asks for reading only: a
-// write-protected copy loads.
+// write-protected copy loads. When the current folder has none, the copy
+// installed with the program is read.
 void OpenResource(const void* where) {
     int fd = open(kResourceName, O_RDONLY | O_CLOEXEC);
+    int err = fd < 0 ? errno : 0;
+    std::string installed;
+    if (err == ENOENT && !(installed = platform::InstalledDataFolder()).empty()) {
+        fd = open((installed + "/" + kResourceName).c_str(), O_RDONLY | O_CLOEXEC);
+        err = fd < 0 ? errno : 0;
+    }
     if (fd < 0) {
-        int err = errno;
+        const std::string notFound = installed.empty() ? "not found in the current directory"
+                                                       : "not found in the current directory nor in " + installed;
         Fail(ErrorNumber(err),
-             err == ENOENT ? "not found in the current directory" : std::strerror(err), where);
+             err == ENOENT ? notFound : std::strerror(err) + (installed.empty() ? "" : " (in " + installed + ")"),
+             where);
     }
     gs.resourceFile = fd;
     struct stat st {};
