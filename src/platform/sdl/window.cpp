@@ -2,8 +2,11 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <stdexcept>
 #include <string>
+
+#include "zelko_icon.h"
 
 namespace platform::sdl {
 
@@ -13,6 +16,15 @@ namespace {
 }
 
 WindowPlacement gPlacement;
+
+// The game's icon, drawn from its artwork when the program was built.
+void SetIcon(SDL_Window* window) {
+    std::unique_ptr<SDL_Surface, decltype(&SDL_FreeSurface)> icon(
+        SDL_CreateRGBSurfaceWithFormatFrom(const_cast<unsigned char*>(kWindowIconRgb), kWindowIconSize,
+                                           kWindowIconSize, 24, kWindowIconSize * 3, SDL_PIXELFORMAT_RGB24),
+        SDL_FreeSurface);
+    if (icon) SDL_SetWindowIcon(window, icon.get());
+}
 }  // namespace
 
 void Window::SetFirstPlacement(const WindowPlacement& placement) { gPlacement = placement; }
@@ -62,6 +74,14 @@ Window::Window() {
                                flags);
     if (!window_) Fail("cannot open the window");
     SDL_SetWindowMinimumSize(window_, 320, 240);
+    SetIcon(window_);
+}
+
+Rect Window::PictureArea() const {
+    if (surface_) return picture_;
+    int w = 0, h = 0;
+    SDL_GetWindowSize(window_, &w, &h);
+    return LetterboxRect(w, h);
 }
 
 Window::~Window() { SDL_DestroyWindow(window_); }
