@@ -104,8 +104,10 @@ void HandleEvent(const SDL_Event& event) {
             if (sdl::IsFullscreenToggle(key.sym, key.mod)) {
                 if (!event.key.repeat) gHost.window->ToggleFullscreen();
             } else if (sdl::IsScreenshotKey(key.sym)) {
-                const sdl::Rect shown = gHost.window->PictureArea();
-                if (!event.key.repeat) sdl::TakeScreenshot(TheMachine(), shown.w, shown.h);
+                if (!event.key.repeat) {
+                    const sdl::Rect shown = gHost.window->PictureArea();
+                    sdl::TakeScreenshot(TheMachine(), shown.w, shown.h);
+                }
             } else if (auto stroke = sdl::TranslateKey(key.sym, key.scancode, key.mod)) {
                 PushKeystroke(stroke->ascii, stroke->scan);
             }
