@@ -52,12 +52,14 @@ menu_shown || fail "the menu changed after F12"
 # A folder nobody may write in (root writes anywhere, but not into /proc).
 if [ "$(id -u)" -eq 0 ]; then locked=/proc; else locked="$work/locked" && mkdir "$locked" && chmod 555 "$locked"; fi
 echo "XDG_PICTURES_DIR=\"$locked\"" >"$HOME/.config/user-dirs.dirs"
-: >"$work/err"
+# Only what the game writes from now on (it keeps writing at its own offset).
+seen=$(stat -c %s "$work/err")
+since() { tail -c +$((seen + 1)) "$work/err"; }
 xdotool key F12
-failed() { grep -q "cannot save the screenshot in $locked" "$work/err"; }
+failed() { since | grep -q "cannot save the screenshot in $locked"; }
 wait_for 10 failed || fail "no error line for a pictures folder that cannot be written"
-[ "$(wc -l <"$work/err")" -eq 1 ] || fail "more than one line for the failed screenshot"
-pass "read-only folder: $(cat "$work/err")"
+[ "$(since | wc -l)" -eq 1 ] || fail "more than one line for the failed screenshot: $(since)"
+pass "read-only folder: $(since)"
 game_running || fail "the game ended after a failed screenshot"
 menu_shown || fail "the menu is gone after a failed screenshot"
 two_shots || fail "the failed screenshot changed the pictures folder"
