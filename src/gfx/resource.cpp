@@ -48,15 +48,25 @@ const char* KindOfFile(mode_t mode) {
 }
 
 // The game never writes the file, so it asks for reading only: a
-// write-protected copy loads. Anything but a regular file is refused before
-// the first read: opening does not wait for a FIFO's writer, and no read can
-// block on a pipe or a terminal.
+// write-protected copy loads. When the current folder has none, the copy
+// installed with the program is read. Anything but a regular file is refused
+// before the first read: opening does not wait for a FIFO's writer, and no
+// read can block on a pipe or a terminal.
 void OpenResource(const void* where) {
-    int fd = open(kResourceName, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    constexpr int kFlags = O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY;
+    int fd = open(kResourceName, kFlags);
+    int err = fd < 0 ? errno : 0;
+    std::string installed;
+    if (err == ENOENT && !(installed = platform::InstalledDataFolder()).empty()) {
+        fd = open((installed + "/" + kResourceName).c_str(), kFlags);
+        err = fd < 0 ? errno : 0;
+    }
     if (fd < 0) {
-        int err = errno;
+        const std::string notFound = installed.empty() ? "not found in the current directory"
+                                                       : "not found in the current directory nor in " + installed;
         Fail(ErrorNumber(err),
-             err == ENOENT ? "not found in the current directory" : std::strerror(err), where);
+             err == ENOENT ? notFound : std::strerror(err) + (installed.empty() ? "" : " (in " + installed + ")"),
+             where);
     }
     gs.resourceFile = fd;
     struct stat st {};

@@ -2,7 +2,6 @@
 
 #include <SDL.h>
 
-#include <array>
 #include <charconv>
 #include <vector>
 

@@ -17,6 +17,7 @@
 #include "platform/machine.h"
 #include "platform/sdl/clock.h"
 #include "platform/sdl/keymap.h"
+#include "platform/sdl/screenshot.h"
 #include "platform/sdl/terminal.h"
 #include "platform/sdl/window.h"
 
@@ -108,6 +109,11 @@ void HandleEvent(const SDL_Event& event) {
             const SDL_Keysym& key = event.key.keysym;
             if (sdl::IsFullscreenToggle(key.sym, key.mod)) {
                 if (!event.key.repeat) gHost.window->ToggleFullscreen();
+            } else if (sdl::IsScreenshotKey(key.sym)) {
+                if (!event.key.repeat) {
+                    const sdl::Rect shown = gHost.window->PictureArea();
+                    sdl::TakeScreenshot(TheMachine(), shown.w, shown.h);
+                }
             } else if (auto stroke = sdl::TranslateKey(key.sym, key.scancode, key.mod)) {
                 PushKeystroke(stroke->ascii, stroke->scan);
             }

@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <stdexcept>
 #include <string>
 
 #include "platform/sdl/x11.h"
+#include "zelko_icon.h"
 
 namespace platform::sdl {
 
@@ -15,6 +17,15 @@ namespace {
 }
 
 WindowPlacement gPlacement;
+
+// The game's icon, drawn from its artwork when the program was built.
+void SetIcon(SDL_Window* window) {
+    std::unique_ptr<SDL_Surface, decltype(&SDL_FreeSurface)> icon(
+        SDL_CreateRGBSurfaceWithFormatFrom(const_cast<unsigned char*>(kWindowIconRgb), kWindowIconSize,
+                                           kWindowIconSize, 24, kWindowIconSize * 3, SDL_PIXELFORMAT_RGB24),
+        SDL_FreeSurface);
+    if (icon) SDL_SetWindowIcon(window, icon.get());
+}
 }  // namespace
 
 void Window::SetFirstPlacement(const WindowPlacement& placement) { gPlacement = placement; }
@@ -66,9 +77,17 @@ Window::Window() {
     if (!window_) Fail("cannot open the window");
     SDL_SetWindowMinimumSize(window_, 320, 240);
     x11::Watch(window_);
+    SetIcon(window_);
     // As Alt+Enter does it, so that it works without a window manager too
     // and Alt+Enter then brings back the window at its size.
     if (gPlacement.fullscreen) ToggleFullscreen();
+}
+
+Rect Window::PictureArea() const {
+    if (surface_) return picture_;
+    int w = 0, h = 0;
+    SDL_GetWindowSize(window_, &w, &h);
+    return LetterboxRect(w, h);
 }
 
 Window::~Window() { SDL_DestroyWindow(window_); }

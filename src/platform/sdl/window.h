@@ -45,6 +45,8 @@ public:
     Window& operator=(const Window&) = delete;
 
     uint32_t Id() const { return SDL_GetWindowID(window_); }
+    // Where the picture is in the window, without the black bars.
+    Rect PictureArea() const;
     // Sends the picture if video memory, the colour table or the window's
     // size changed since it was last shown; otherwise sends nothing.
     void Show(const Machine& machine);
