@@ -50,7 +50,7 @@ for closed in 0 1 2; do
             fi
         fi
         if [ "$closed" != 2 ] && [ "$ending" = error ]; then
-            [ "$(cat "$work/err")" = "zelko: ZELKO.PIC: not found in the current directory" ] ||
+            grep -qxE 'zelko: ZELKO\.PIC: not found in the current directory nor in /.*/share/games/zelko' "$work/err" ||
                 fail "want the reason line on the error stream ($name)"
         fi
         pass "$name: exit code $code$([ "$closed" != 1 ] && echo ", \"$(tail -n1 "$work/out")\"")"
