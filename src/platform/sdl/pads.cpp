@@ -30,6 +30,9 @@ std::string NameOf(const char* name) { return name ? name : "a pad without a nam
 Pads::Pads() {
     // Ctrl+C in the terminal ends the program, as it does without pads.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    // Players on pads never click the window: their pads play whichever
+    // window has the keyboard (the terminal, say, to read who plays which bat).
+    SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
     if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0)
         throw std::runtime_error(std::string("game controllers unavailable: ") + SDL_GetError());
     for (const auto& file : MappingFiles(InstalledDataFolder(), ProgramFolder()))

@@ -1,0 +1,52 @@
+// A game controller made by SDL itself (a virtual joystick of the game
+// controller kind): plugged in on construction, unplugged on destruction.
+// Its buttons and sticks change state as a real pad's do, and reach the game
+// as SDL's own controller events at the next look at the events.
+#pragma once
+
+#include <SDL.h>
+
+#include <stdexcept>
+#include <string>
+
+namespace zelko_test {
+
+class VirtualPad {
+public:
+    explicit VirtualPad(const char* name = "Test Pad") {
+        SDL_VirtualJoystickDesc desc{};
+        desc.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
+        desc.type = SDL_JOYSTICK_TYPE_GAMECONTROLLER;
+        desc.naxes = SDL_CONTROLLER_AXIS_MAX;
+        desc.nbuttons = SDL_CONTROLLER_BUTTON_MAX;
+        desc.name = name;
+        const int index = SDL_JoystickAttachVirtualEx(&desc);
+        if (index < 0) throw std::runtime_error(std::string("cannot attach a virtual pad: ") + SDL_GetError());
+        joystick_ = SDL_JoystickOpen(index);
+        if (!joystick_) throw std::runtime_error(std::string("cannot open the virtual pad: ") + SDL_GetError());
+        id_ = SDL_JoystickInstanceID(joystick_);
+    }
+    ~VirtualPad() { Unplug(); }
+    VirtualPad(const VirtualPad&) = delete;
+    VirtualPad& operator=(const VirtualPad&) = delete;
+
+    // Virtual controllers number their buttons and axes in SDL's controller order.
+    void Button(SDL_GameControllerButton button, bool down) {
+        SDL_JoystickSetVirtualButton(joystick_, button, down ? SDL_PRESSED : SDL_RELEASED);
+    }
+    void Stick(SDL_GameControllerAxis axis, int16_t value) { SDL_JoystickSetVirtualAxis(joystick_, axis, value); }
+
+    void Unplug() {
+        if (!joystick_) return;
+        SDL_JoystickClose(joystick_);
+        joystick_ = nullptr;
+        for (int i = 0; i < SDL_NumJoysticks(); ++i)
+            if (SDL_JoystickGetDeviceInstanceID(i) == id_) SDL_JoystickDetachVirtual(i);
+    }
+
+private:
+    SDL_Joystick* joystick_ = nullptr;
+    SDL_JoystickID id_ = -1;
+};
+
+}  // namespace zelko_test
