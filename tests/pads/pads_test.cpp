@@ -175,7 +175,7 @@ TEST_F(PadTest, FourPadsAtOnce) {
 }
 
 // Bats go in connect order; a pad that leaves frees its bat (and lets go of
-// what it held), the next one takes the lowest free bat, a fifth has none.
+// what it held), the next one takes the lowest free bat; a fifth waits for one.
 TEST_F(PadTest, ConnectOrderAndBats) {
     testing::internal::CaptureStdout();
     auto a = std::make_unique<VirtualPad>("Pad A");
@@ -206,6 +206,7 @@ TEST_F(PadTest, ConnectOrderAndBats) {
               "Pad connected: Pad E plays P4, the right bat\n"
               "Pad not used: Pad F (every bat has a pad)\n"
               "Pad disconnected: P2\n"
+              "Pad connected: Pad F plays P2, the bottom bat\n"
               "Pad disconnected: P1\n");
 }
 

@@ -104,6 +104,8 @@ void Pads::Disconnected(SDL_JoystickID id) {
         Put(bats_[b]->keys.LetGo());
         bats_[b].reset();
         Say("Pad disconnected: P" + std::to_string(b + 1));
+        // A pad left waiting for a bat takes this one.
+        Arrived();
     }
 }
 
