@@ -39,7 +39,7 @@ const char* BatLabel(Bat bat) {
     return "";
 }
 
-int StickDirection::Feed(int16_t value) {
+void StickDirection::Feed(int16_t value) {
     const int v = value;
     if (v >= kPushAt)
         direction_ = 1;
@@ -48,26 +48,19 @@ int StickDirection::Feed(int16_t value) {
     else if (v > -kLetGoBelow && v < kLetGoBelow)
         direction_ = 0;
     // In between, a push lasts and a stick at rest stays at rest.
-    return direction_;
 }
 
 int PadKeys::BatLine() const { return bat_ == Bat::Top || bat_ == Bat::Bottom ? kHorizontal : kVertical; }
 
 PadStrokes PadKeys::Button(SDL_GameControllerButton button, bool down, bool anyKeyWait) {
-    PadStrokes out;
-    Line* line = nullptr;
-    bool plus = false;
     switch (button) {
-        case SDL_CONTROLLER_BUTTON_DPAD_LEFT: line = &lines_[kHorizontal]; break;
-        case SDL_CONTROLLER_BUTTON_DPAD_RIGHT: line = &lines_[kHorizontal]; plus = true; break;
-        case SDL_CONTROLLER_BUTTON_DPAD_UP: line = &lines_[kVertical]; break;
-        case SDL_CONTROLLER_BUTTON_DPAD_DOWN: line = &lines_[kVertical]; plus = true; break;
+        case SDL_CONTROLLER_BUTTON_DPAD_LEFT: lines_[kHorizontal].minus = down; return Moved(kHorizontal, anyKeyWait);
+        case SDL_CONTROLLER_BUTTON_DPAD_RIGHT: lines_[kHorizontal].plus = down; return Moved(kHorizontal, anyKeyWait);
+        case SDL_CONTROLLER_BUTTON_DPAD_UP: lines_[kVertical].minus = down; return Moved(kVertical, anyKeyWait);
+        case SDL_CONTROLLER_BUTTON_DPAD_DOWN: lines_[kVertical].plus = down; return Moved(kVertical, anyKeyWait);
         default: break;
     }
-    if (line) {
-        (plus ? line->plus : line->minus) = down;
-        return Moved(line == &lines_[kHorizontal] ? kHorizontal : kVertical, anyKeyWait);
-    }
+    PadStrokes out;
     if (!down) return out;
     switch (button) {
         case SDL_CONTROLLER_BUTTON_A:

@@ -48,7 +48,7 @@ class StickDirection {
 public:
     static constexpr int kPushAt = 16384;
     static constexpr int kLetGoBelow = 8192;
-    int Feed(int16_t value);
+    void Feed(int16_t value);
     int Direction() const { return direction_; }
 
 private:

@@ -109,33 +109,30 @@ void Pads::Disconnected(SDL_JoystickID id) {
     }
 }
 
-bool Pads::Handle(const SDL_Event& event) {
+void Pads::Handle(const SDL_Event& event) {
     switch (event.type) {
         case SDL_JOYDEVICEADDED:
         case SDL_CONTROLLERDEVICEADDED:
             // A joystick that a mapping loaded later makes a controller is
             // news as a controller too.
             Arrived();
-            return true;
+            break;
         case SDL_JOYDEVICEREMOVED:
             Disconnected(event.jdevice.which);
-            return true;
-        case SDL_CONTROLLERDEVICEREMOVED:
-        case SDL_CONTROLLERDEVICEREMAPPED:
-            return true;
+            break;
         case SDL_CONTROLLERBUTTONDOWN:
         case SDL_CONTROLLERBUTTONUP:
             if (Pad* pad = Find(event.cbutton.which))
                 Put(pad->keys.Button(static_cast<SDL_GameControllerButton>(event.cbutton.button),
                                      event.cbutton.state == SDL_PRESSED, anyKeyWait_));
-            return true;
+            break;
         case SDL_CONTROLLERAXISMOTION:
             if (Pad* pad = Find(event.caxis.which))
                 Put(pad->keys.Axis(static_cast<SDL_GameControllerAxis>(event.caxis.axis), event.caxis.value,
                                    anyKeyWait_));
-            return true;
+            break;
         default:
-            return false;
+            break;
     }
 }
 

@@ -26,9 +26,9 @@ public:
     Pads(const Pads&) = delete;
     Pads& operator=(const Pads&) = delete;
 
-    // Takes a pad event (connect, disconnect, button, stick); false for any
-    // other event.
-    bool Handle(const SDL_Event& event);
+    // Takes a pad event (connect, disconnect, button, stick); other events
+    // are left alone.
+    void Handle(const SDL_Event& event);
     // The game began (true) or ended a wait for any key.
     void SetAnyKeyWait(bool waiting);
 
