@@ -60,8 +60,9 @@ pass "the second pad went through the options screen and started a match"
 bat_x() { shot bat && "$helper" bat "$work/bat.ppm" "$pic" >"$work/check" && cat "$work/check"; }
 start_x=$(bat_x) || fail "no bottom bat in the field"
 [ "$start_x" -ge 94 ] && [ "$start_x" -le 106 ] || fail "bottom bat at column $start_x, want the middle (100)"
-# About ten frames held: the bat speeds up, and stops after letting go.
-pad hold 2 right 140
+# About seven frames held: the bat speeds up, and stops after letting go
+# (held on, it would run to the end, column 168).
+pad hold 2 right 100
 moved_right() { x=$(bat_x) && [ "$x" -ge $((start_x + 10)) ]; }
 wait_for 5 moved_right || fail "the bottom bat did not move right while the d-pad was held (at $x)"
 sleep 0.5
