@@ -3,6 +3,7 @@
 // command a line, pads numbered in the order they were plugged in:
 //   plug NAME                 plug in one more pad
 //   unplug N
+//   await N                   until the game has taken pad N as a controller
 //   press N BUTTON | release N BUTTON | hold N BUTTON MS
 //   stick N x|y VALUE
 // BUTTON is one of a b x y back start up down left right.
@@ -55,6 +56,9 @@ void Obey(const char* pipe, std::vector<std::unique_ptr<VirtualPad>>& pads) {
         words >> value;
         if (verb == "unplug") {
             pad.Unplug();
+        } else if (verb == "await") {
+            while (!SDL_GameControllerFromInstanceID(pad.Id()))
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
         } else if (verb == "press" || verb == "release") {
             pad.Button(ButtonNamed(what), verb == "press");
         } else if (verb == "hold") {

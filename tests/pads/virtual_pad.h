@@ -36,6 +36,8 @@ public:
     }
     void Stick(SDL_GameControllerAxis axis, int16_t value) { SDL_JoystickSetVirtualAxis(joystick_, axis, value); }
 
+    SDL_JoystickID Id() const { return id_; }
+
     void Unplug() {
         if (!joystick_) return;
         SDL_JoystickClose(joystick_);

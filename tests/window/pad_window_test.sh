@@ -2,6 +2,7 @@
 # The real game in a real X server, played with pads: SDL's virtual pads in
 # the test program zelko-padplay (the game's own code, with pads that this
 # script works through a pipe).
+#  0. B on a pad in the start-up wait ends the game before the window opens;
 #  1. two pads plugged in before the start take the top and bottom bats; a
 #     malformed mapping file beside the program is one error line, no more;
 #  2. the second pad's d-pad and buttons set the options and start a match;
@@ -25,8 +26,22 @@ mkfifo "$work/pad"
 exec 4<>"$work/pad"
 pad() { echo "$*" >&4; }
 
-(cd "$build" && exec "$player" "$work/pad") </dev/null >"$work/out" 2>"$work/err" &
-game_pid=$!
+start_player() {
+    (cd "$build" && exec "$player" "$work/pad") </dev/null >"$work/out" 2>"$work/err" &
+    game_pid=$!
+}
+
+# --- 0. the start-up wait -------------------------------------------------------------
+# B on the first pad, as soon as the game has it, is Esc: the game ends
+# before its window opens.
+pad await 1
+pad hold 1 b 60
+start_player
+# Within 5 s: from the menu, a quit would take its 6.4 s fade.
+check_farewell "B in the start-up wait" 5
+grep -qxF "Pad connected: Pad One plays P1, the top bat" "$work/out" || fail "no pad line in the start-up wait"
+
+start_player
 wait_for 20 window_up || fail "no window named ZELKO"
 wait_for 40 menu_shown || fail "the window does not show the menu picture"
 
