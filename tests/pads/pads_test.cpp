@@ -175,10 +175,13 @@ TEST_F(PadTest, FourPadsAtOnce) {
 }
 
 // Bats go in connect order; a pad that leaves frees its bat (and lets go of
-// what it held), the next one takes the lowest free bat; a fifth waits for one.
+// what it held), the next one takes the lowest free bat; a fifth waits for
+// one. A joystick SDL has no mapping for takes no bat and is named once.
 TEST_F(PadTest, ConnectOrderAndBats) {
     testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
     auto a = std::make_unique<VirtualPad>("Pad A");
+    VirtualPad plain("Plain Stick", false);
     auto b = std::make_unique<VirtualPad>("Pad B");
     auto c = std::make_unique<VirtualPad>("Pad C");
     Look();
@@ -208,6 +211,8 @@ TEST_F(PadTest, ConnectOrderAndBats) {
               "Pad disconnected: P2\n"
               "Pad connected: Pad F plays P2, the bottom bat\n"
               "Pad disconnected: P1\n");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "zelko: Plain Stick is not a game controller SDL knows; its mapping can go in gamecontrollerdb.txt\n");
 }
 
 // Menus: A and Start are Enter, B and Back are Esc, other buttons nothing.

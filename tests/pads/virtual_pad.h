@@ -1,5 +1,6 @@
 // A game controller made by SDL itself (a virtual joystick of the game
-// controller kind): plugged in on construction, unplugged on destruction.
+// controller kind, or a plain joystick SDL has no mapping for): plugged in
+// on construction, unplugged on destruction.
 // Its buttons and sticks change state as a real pad's do, and reach the game
 // as SDL's own controller events at the next look at the events.
 #pragma once
@@ -13,12 +14,12 @@ namespace zelko_test {
 
 class VirtualPad {
 public:
-    explicit VirtualPad(const char* name = "Test Pad") {
+    explicit VirtualPad(const char* name = "Test Pad", bool controller = true) {
         SDL_VirtualJoystickDesc desc{};
         desc.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
-        desc.type = SDL_JOYSTICK_TYPE_GAMECONTROLLER;
-        desc.naxes = SDL_CONTROLLER_AXIS_MAX;
-        desc.nbuttons = SDL_CONTROLLER_BUTTON_MAX;
+        desc.type = controller ? SDL_JOYSTICK_TYPE_GAMECONTROLLER : SDL_JOYSTICK_TYPE_UNKNOWN;
+        desc.naxes = controller ? SDL_CONTROLLER_AXIS_MAX : 2;
+        desc.nbuttons = controller ? SDL_CONTROLLER_BUTTON_MAX : 4;
         desc.name = name;
         const int index = SDL_JoystickAttachVirtualEx(&desc);
         if (index < 0) throw std::runtime_error(std::string("cannot attach a virtual pad: ") + SDL_GetError());
