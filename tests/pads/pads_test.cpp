@@ -348,4 +348,15 @@ TEST(PadMappings, FileLinesAndErrors) {
     SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
 }
 
+// SDL_GAMECONTROLLERCONFIG: its mappings count, and its bad lines are
+// reported the way a file's are, when the host starts.
+TEST(PadMappings, EnvironmentVariable) {
+    setenv("SDL_GAMECONTROLLERCONFIG", "03000000123400005678000001000000,Env Pad,a:b0,\nnot a mapping\n", 1);
+    testing::internal::CaptureStderr();
+    Look();
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "zelko: SDL_GAMECONTROLLERCONFIG: line 2 is not a controller mapping (it has no fields)\n");
+    EXPECT_EQ(MappingName("03000000123400005678000001000000"), "Env Pad");
+}
+
 }  // namespace
