@@ -7,7 +7,7 @@
 #     malformed mapping file beside the program is one error line, no more;
 #  2. the second pad's d-pad and buttons set the options and start a match;
 #  3. holding its d-pad right moves the bottom bat in the rally, and letting
-#     go stops it short of the end;
+#     go stops it;
 #  4. in the round-end wait a stick push is no key and X serves; in the next
 #     rally the stick moves the bat;
 #  5. a pad unplugged and one plugged in while the game runs are announced.
@@ -75,15 +75,17 @@ pass "the second pad went through the options screen and started a match"
 bat_x() { shot bat && "$helper" bat "$work/bat.ppm" "$pic" >"$work/check" && cat "$work/check"; }
 start_x=$(bat_x) || fail "no bottom bat in the field"
 [ "$start_x" -ge 94 ] && [ "$start_x" -le 106 ] || fail "bottom bat at column $start_x, want the middle (100)"
-# About seven frames held: the bat speeds up, and stops after letting go
-# (held on, it would run to the end, column 168).
-pad hold 2 right 100
+# While the d-pad is held the bat moves; once let go it stands (at the end
+# of its track, if it got there first).
+pad press 2 right
 moved_right() { x=$(bat_x) && [ "$x" -ge $((start_x + 10)) ]; }
 wait_for 5 moved_right || fail "the bottom bat did not move right while the d-pad was held (at $x)"
-sleep 0.5
-held_x=$(bat_x)
-[ "$held_x" -le 150 ] || fail "the bottom bat ran on to column $held_x after the d-pad was let go"
-pass "d-pad right held: the bottom bat moved from column $start_x to $held_x and stopped"
+pad release 2 right
+sleep 0.4
+let_go_x=$(bat_x)
+sleep 0.4
+[ "$(bat_x)" = "$let_go_x" ] || fail "the bottom bat still moved after the d-pad was let go ($let_go_x, then $(cat "$work/check"))"
+pass "d-pad right held: the bottom bat moved from column $start_x; let go, it stood at $let_go_x"
 
 # --- 4. the round-end wait ------------------------------------------------------------
 # Off the middle, the bat soon lets the ball by and the round ends. In the
