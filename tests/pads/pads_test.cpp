@@ -16,7 +16,6 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/machine.h"
 #include "platform/platform.h"
 #include "platform/sdl/pad_mappings.h"
 #include "virtual_pad.h"
@@ -96,7 +95,8 @@ protected:
 
 // Every bat, both ways: a push is the bat's key, letting go the same key
 // again; up and down are the menu arrows too, except the left bat's down (P
-// is Play in the main menu); moves across a bat's line put in only arrows.
+// is Play in the main menu); across a bat's line, up and down are only the
+// arrows, and left and right nothing.
 TEST_F(PadTest, HoldAndLetGoOnEveryBat) {
     Plug(4);
     struct Row {
