@@ -5,13 +5,11 @@
 #include <SDL.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -252,15 +250,8 @@ TEST_F(PadTest, WaitForAnyKey) {
     Plug(2);
     EXPECT_EQ(Press(P(2), kRight), Keys{"Right"});  // the bottom bat moving in the rally
 
-    std::thread player([&] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        P(1).Button(kLeft, true);
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        P(1).Button(SDL_CONTROLLER_BUTTON_X, true);
-    });
-    const uint8_t key = platform::ReadKey();
-    player.join();
-    EXPECT_EQ(Name(key), "Space");
+    P(1).AtNextLooks({[&] { P(1).Button(kLeft, true); }, [&] { P(1).Button(SDL_CONTROLLER_BUTTON_X, true); }});
+    EXPECT_EQ(Name(platform::ReadKey()), "Space");
     EXPECT_EQ(Read(), Keys{});
 
     EXPECT_EQ(Release(P(2), kRight), Keys{});
@@ -274,12 +265,8 @@ TEST_F(PadTest, WaitForAnyKey) {
 TEST_F(PadTest, WaitButtonsKeepTheirKeys) {
     Plug(1);
     for (auto [button, name] : {std::pair{SDL_CONTROLLER_BUTTON_B, "Esc"}, std::pair{SDL_CONTROLLER_BUTTON_A, "Enter"}}) {
-        std::thread player([&, button = button] {
-            std::this_thread::sleep_for(std::chrono::milliseconds(30));
-            P(1).Button(button, true);
-        });
+        P(1).AtNextLooks({[&, button = button] { P(1).Button(button, true); }});
         EXPECT_EQ(Name(platform::ReadKey()), name);
-        player.join();
         EXPECT_EQ(Release(P(1), button), Keys{});
     }
 }

@@ -7,6 +7,8 @@
 
 #include <SDL.h>
 
+#include <deque>
+#include <functional>
 #include <stdexcept>
 #include <string>
 
@@ -21,6 +23,8 @@ public:
         desc.naxes = controller ? SDL_CONTROLLER_AXIS_MAX : 2;
         desc.nbuttons = controller ? SDL_CONTROLLER_BUTTON_MAX : 4;
         desc.name = name;
+        desc.userdata = this;
+        desc.Update = [](void* self) { static_cast<VirtualPad*>(self)->NextStep(); };
         const int index = SDL_JoystickAttachVirtualEx(&desc);
         if (index < 0) throw std::runtime_error(std::string("cannot attach a virtual pad: ") + SDL_GetError());
         joystick_ = SDL_JoystickOpen(index);
@@ -37,6 +41,10 @@ public:
     }
     void Stick(SDL_GameControllerAxis axis, int16_t value) { SDL_JoystickSetVirtualAxis(joystick_, axis, value); }
 
+    // Steps taken one at each of the next looks at the pad's state, on the
+    // thread that looks: what a player does while the game is in a wait.
+    void AtNextLooks(std::deque<std::function<void()>> steps) { steps_ = std::move(steps); }
+
     SDL_JoystickID Id() const { return id_; }
 
     void Unplug() {
@@ -48,6 +56,14 @@ public:
     }
 
 private:
+    void NextStep() {
+        if (steps_.empty()) return;
+        auto step = std::move(steps_.front());
+        steps_.pop_front();
+        step();
+    }
+
+    std::deque<std::function<void()>> steps_;
     SDL_Joystick* joystick_ = nullptr;
     SDL_JoystickID id_ = -1;
 };
