@@ -1,6 +1,8 @@
 // The real game, with SDL's virtual pads that a window test works through a
 // pipe; for tests only. Two pads are plugged in before the game starts. One
-// command a line, pads numbered in the order they were plugged in:
+// command a line, pads numbered in the order they were plugged in; a button
+// or stick command returns once the game has seen the new state, so that a
+// busy machine cannot swallow a short press:
 //   plug NAME                 plug in one more pad
 //   unplug N
 //   await N                   until the game has taken pad N as a controller
@@ -25,6 +27,23 @@
 namespace {
 
 using zelko_test::VirtualPad;
+
+// Waits until the game's own look at the pad shows `seen` (a few seconds at
+// most, so that a game that never looks does not hang the test forever).
+template <typename Seen>
+void AwaitGame(const VirtualPad& pad, Seen seen) {
+    for (int ms = 0; ms < 10000; ++ms) {
+        SDL_GameController* controller = SDL_GameControllerFromInstanceID(pad.Id());
+        if (controller && seen(controller)) return;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    std::fprintf(stderr, "zelko-padplay: the game did not see the pad's new state\n");
+}
+
+void SetButton(VirtualPad& pad, SDL_GameControllerButton button, bool down) {
+    pad.Button(button, down);
+    AwaitGame(pad, [&](SDL_GameController* c) { return (SDL_GameControllerGetButton(c, button) != 0) == down; });
+}
 
 SDL_GameControllerButton ButtonNamed(const std::string& name) {
     if (name == "up") return SDL_CONTROLLER_BUTTON_DPAD_UP;
@@ -60,13 +79,15 @@ void Obey(const char* pipe, std::vector<std::unique_ptr<VirtualPad>>& pads) {
             while (!SDL_GameControllerFromInstanceID(pad.Id()))
                 std::this_thread::sleep_for(std::chrono::milliseconds(1));
         } else if (verb == "press" || verb == "release") {
-            pad.Button(ButtonNamed(what), verb == "press");
+            SetButton(pad, ButtonNamed(what), verb == "press");
         } else if (verb == "hold") {
-            pad.Button(ButtonNamed(what), true);
+            SetButton(pad, ButtonNamed(what), true);
             std::this_thread::sleep_for(std::chrono::milliseconds(value));
-            pad.Button(ButtonNamed(what), false);
+            SetButton(pad, ButtonNamed(what), false);
         } else if (verb == "stick") {
-            pad.Stick(what == "x" ? SDL_CONTROLLER_AXIS_LEFTX : SDL_CONTROLLER_AXIS_LEFTY, static_cast<int16_t>(value));
+            const auto axis = what == "x" ? SDL_CONTROLLER_AXIS_LEFTX : SDL_CONTROLLER_AXIS_LEFTY;
+            pad.Stick(axis, static_cast<int16_t>(value));
+            AwaitGame(pad, [&](SDL_GameController* c) { return SDL_GameControllerGetAxis(c, axis) == value; });
         } else {
             std::fprintf(stderr, "zelko-padplay: unknown command: %s\n", line.c_str());
         }

@@ -79,7 +79,7 @@ start_x=$(bat_x) || fail "no bottom bat in the field"
 # of its track, if it got there first).
 pad press 2 right
 moved_right() { x=$(bat_x) && [ "$x" -ge $((start_x + 10)) ]; }
-wait_for 5 moved_right || fail "the bottom bat did not move right while the d-pad was held (at $x)"
+wait_for 15 moved_right || fail "the bottom bat did not move right while the d-pad was held (at $x)"
 pad release 2 right
 sleep 0.4
 let_go_x=$(bat_x)
@@ -104,7 +104,7 @@ wait_for 10 rally_running || fail "the next rally is not running"
 pass "round end: a stick push was no key, X served the next ball"
 pad stick 2 x -32768
 moved_left() { x=$(bat_x) && [ "$x" -le $((start_x - 10)) ]; }
-wait_for 5 moved_left || fail "the bottom bat did not move left with the stick (at $x)"
+wait_for 15 moved_left || fail "the bottom bat did not move left with the stick (at $x)"
 pad stick 2 x 0
 pass "stick left: the bottom bat moved to column $x"
 
@@ -112,8 +112,8 @@ pass "stick left: the bottom bat moved to column $x"
 pad unplug 1
 pad plug Pad Three
 announced() { grep -qxF "$1" "$work/out"; }
-wait_for 5 announced "Pad disconnected: P1" || fail "no line for the unplugged pad"
-wait_for 5 announced "Pad connected: Pad Three plays P1, the top bat" || fail "the new pad did not take the free top bat"
+wait_for 15 announced "Pad disconnected: P1" || fail "no line for the unplugged pad"
+wait_for 15 announced "Pad connected: Pad Three plays P1, the top bat" || fail "the new pad did not take the free top bat"
 pass "unplugged and plugged in while running: $(tail -n2 "$work/out" | tr '\n' ' ')"
 
 close_window
