@@ -121,6 +121,4 @@ std::optional<std::filesystem::path> ProgramFolder() {
     return folder;
 }
 
-std::optional<std::filesystem::path> InstalledDataFolder() { return std::nullopt; }
-
 }  // namespace platform::sdl

@@ -41,9 +41,4 @@ std::vector<std::filesystem::path> MappingFiles(const std::optional<std::filesys
 // The folder the program was started from, if the system tells.
 std::optional<std::filesystem::path> ProgramFolder();
 
-// The installed data folder (share/games/zelko beside the program's bin
-// folder). Not known to the host yet: the installed paths find it for
-// ZELKO.PIC, and the mapping file will be looked for there once they land.
-std::optional<std::filesystem::path> InstalledDataFolder();
-
 }  // namespace platform::sdl

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/machine.h"
+#include "platform/platform.h"
 #include "platform/sdl/pad_mappings.h"
 
 namespace platform::sdl {
@@ -35,7 +36,10 @@ Pads::Pads() {
     SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
     if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0)
         throw std::runtime_error(std::string("game controllers unavailable: ") + SDL_GetError());
-    for (const auto& file : MappingFiles(InstalledDataFolder(), ProgramFolder()))
+    // An installed game keeps its mapping file in its data folder, with ZELKO.PIC.
+    std::optional<std::filesystem::path> dataFolder;
+    if (const std::string folder = platform::InstalledDataFolder(); !folder.empty()) dataFolder = folder;
+    for (const auto& file : MappingFiles(dataFolder, ProgramFolder()))
         if (auto error = LoadMappingFile(file)) Complain(*error);
     // SDL read the variable at start-up; read again, it wins over the files
     // and its bad lines are reported like theirs.
