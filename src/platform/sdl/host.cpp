@@ -17,6 +17,7 @@
 #include "platform/machine.h"
 #include "platform/sdl/clock.h"
 #include "platform/sdl/keymap.h"
+#include "platform/sdl/pads.h"
 #include "platform/sdl/screenshot.h"
 #include "platform/sdl/terminal.h"
 #include "platform/sdl/window.h"
@@ -34,15 +35,20 @@ constexpr int kFreePolls = 4;
 constexpr auto kPollNap = 1ms;
 // How long a timed wait sleeps between two looks at the window's events.
 constexpr auto kEventSlice = 2ms;
+// Pads are read only when their events are pumped; without a window no
+// wait sleeps longer than this between two looks.
+constexpr auto kPadSlice = 4ms;
 
 struct Host {
     bool started = false;
     bool quitting = false;
     int pollStreak = 0;
+    bool keyTested = false;  // the last key test found a key: the read that follows is announced
     Clock::time_point retraceOrigin;
     // Declared in this order so that the window goes before the video system.
     std::unique_ptr<sdl::VideoSystem> video;
     std::unique_ptr<sdl::Window> window;
+    std::unique_ptr<sdl::Pads> pads;  // null when SDL cannot read controllers
 };
 // Never destroyed: the window and the video system go only through Exit. At
 // exit() the display may be gone, and tearing them down then waits for ever.
@@ -72,11 +78,21 @@ void AskForPromptWakeups() {
     syscall(SYS_sched_setattr, 0, &attr, 0);
 }
 
+// Pads play from the start, also in the wait before the window opens.
+void StartPads() {
+    try {
+        gHost.pads = std::make_unique<sdl::Pads>();
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "zelko: %s\n", e.what());
+    }
+}
+
 void Start() {
     if (gHost.started) return;
     gHost.started = true;
     AskForPromptWakeups();
     sdl::terminal::Begin();
+    StartPads();
     gHost.retraceOrigin = Clock::now();
 }
 
@@ -120,11 +136,12 @@ void HandleEvent(const SDL_Event& event) {
             break;
         }
         default:
+            if (gHost.pads) gHost.pads->Handle(event);
             break;
     }
 }
 
-// Takes in what the player did and shows what changed.
+// Takes in what the players did and shows what changed.
 void Pump() {
     if (gHost.window) {
         SDL_Event event;
@@ -132,6 +149,8 @@ void Pump() {
         if (gHost.window) gHost.window->Show(TheMachine());
     } else {
         sdl::terminal::Poll();
+        SDL_Event event;
+        while (gHost.pads && !gHost.window && SDL_PollEvent(&event)) gHost.pads->Handle(event);
     }
 }
 
@@ -158,10 +177,10 @@ void WaitUntil(Clock::time_point deadline, bool untilKey = false) {
         if (int fd = sdl::terminal::InputFd(); fd >= 0 && coarse >= 1ms) {
             // Short slices, so that a lone Esc is recognised in time.
             pollfd input{fd, POLLIN, 0};
-            poll(&input, 1, static_cast<int>(std::min(coarse, 10ms).count()));
+            poll(&input, 1, static_cast<int>(std::min(coarse, gHost.pads ? kPadSlice : 10ms).count()));
             continue;
         }
-        sdl::SleepUntil(deadline);
+        sdl::SleepUntil(gHost.pads ? std::min(deadline, now + kPadSlice) : deadline);
     }
 }
 
@@ -185,16 +204,22 @@ bool KeyPressed() {
     Pump();
     if (KeyWaiting()) {
         RealWait();
-        return true;
+        return gHost.keyTested = true;
     }
     IdlePoll();
-    return KeyWaiting();
+    return gHost.keyTested = KeyWaiting();
 }
 
 uint8_t ReadKey() {
     Start();
     RealWait();
+    // A read that no key test announced, and that no scan code is owed to,
+    // is the game waiting for any key (round end, match end, credits).
+    const bool anyKeyWait = !gHost.keyTested && TheMachine().pendingScan < 0;
+    gHost.keyTested = false;
+    if (anyKeyWait && gHost.pads) gHost.pads->SetAnyKeyWait(true);
     while (!KeyWaiting()) WaitUntil(Clock::now() + 1s, true);
+    if (anyKeyWait && gHost.pads) gHost.pads->SetAnyKeyWait(false);
     return TakeKeyByte();
 }
 
@@ -264,6 +289,7 @@ void ConsoleWrite(std::string_view text) {
 }
 
 void Exit(int code) {
+    gHost.pads.reset();
     gHost.window.reset();
     gHost.video.reset();
     sdl::terminal::End();
