@@ -36,7 +36,15 @@ int64_t IndexAfter(int64_t elapsed) {
 
 }  // namespace retrace
 
+namespace {
+uint64_t gSleeps = 0;
+}
+
+uint64_t SleepCount() { return gSleeps; }
+void CountSleep() { ++gSleeps; }
+
 void SleepUntil(Clock::time_point when) {
+    ++gSleeps;
     auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(when.time_since_epoch()).count();
     if (ns < 0) return;
     timespec target{static_cast<time_t>(ns / 1'000'000'000), static_cast<long>(ns % 1'000'000'000)};

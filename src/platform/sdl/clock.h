@@ -29,4 +29,9 @@ int64_t IndexAfter(int64_t elapsed);
 // Sleeps until an absolute time of the steady clock.
 void SleepUntil(Clock::time_point when);
 
+// How many times the host went to sleep since it started; the benchmark
+// divides it by the frames shown.
+uint64_t SleepCount();
+void CountSleep();
+
 }  // namespace platform::sdl

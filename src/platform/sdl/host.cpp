@@ -136,6 +136,7 @@ void WaitUntil(Clock::time_point deadline, bool untilKey = false) {
         if (now >= deadline) return;
         auto coarse = std::chrono::floor<std::chrono::milliseconds>(deadline - now - 1ms);
         if (gHost.window && untilKey && coarse >= 1ms) {
+            sdl::CountSleep();
             SDL_WaitEventTimeout(nullptr, static_cast<int>(std::min(coarse, 100ms).count()));
             continue;
         }
@@ -146,6 +147,7 @@ void WaitUntil(Clock::time_point deadline, bool untilKey = false) {
         if (int fd = sdl::terminal::InputFd(); fd >= 0 && coarse >= 1ms) {
             // Short slices, so that a lone Esc is recognised in time.
             pollfd input{fd, POLLIN, 0};
+            sdl::CountSleep();
             poll(&input, 1, static_cast<int>(std::min(coarse, 10ms).count()));
             continue;
         }
