@@ -1,5 +1,7 @@
 #include "platform/sdl/window.h"
 
+#include <SDL_syswm.h>
+
 #include <algorithm>
 #include <cstring>
 #include <stdexcept>
@@ -60,6 +62,19 @@ Window::Window() {
 
 Window::~Window() { SDL_DestroyWindow(window_); }
 
+int Window::EventFd() {
+    if (eventFd_ == -2) {
+        eventFd_ = -1;
+#if defined(SDL_VIDEO_DRIVER_X11)
+        SDL_SysWMinfo info;
+        SDL_VERSION(&info.version);
+        if (SDL_GetWindowWMInfo(window_, &info) && info.subsystem == SDL_SYSWM_X11 && info.info.x11.display)
+            eventFd_ = ConnectionNumber(info.info.x11.display);
+#endif
+    }
+    return eventFd_;
+}
+
 bool Window::TakeSurface() {
     surface_ = SDL_GetWindowSurface(window_);
     if (!surface_) return false;
@@ -105,37 +120,20 @@ int Window::ChangedTiles(const Machine& machine, bool coloursChanged, TileMask& 
     return count;
 }
 
-int Window::TileAreas(const TileMask& tiles, std::array<Rect, kMaxAreas>& areas) {
-    // Runs of changed tiles along each band of rows; a run under an area
-    // that ends on the band above, with the same columns, lengthens it.
-    int count = 0;
-    for (int band = 0; band < kTileRows; ++band) {
-        for (int t = 0; t < kTileColumns;) {
-            if (!tiles[band][t]) {
-                ++t;
-                continue;
-            }
-            const int from = t;
-            while (t < kTileColumns && tiles[band][t]) ++t;
-            const Rect run{from * kTile, band * kTile, (t - from) * kTile, kTile};
-            Rect* above = nullptr;
-            for (int a = 0; a < count && !above; ++a)
-                if (areas[a].x == run.x && areas[a].w == run.w && areas[a].y + areas[a].h == run.y) above = &areas[a];
-            if (above) {
-                above->h += kTile;
-            } else {
-                if (count == kMaxAreas) return 0;
-                areas[count++] = run;
-            }
-        }
-    }
-    return count;
+int Window::TileAreas(const TileMask& tiles, AreaList& areas) const {
+    // What one more rectangle costs the display server and us (a request
+    // handled on its own), in window pixels: measured under Xvfb, a few
+    // microseconds, about as much as copying and scaling 6000 pixels.
+    constexpr int kRequestPixels = 6000;
+    const int windowPixelsPerSource = std::max(1, picture_.w * picture_.h / kScreenBytes);
+    return MergeTileAreas(tiles, std::max(1, kRequestPixels / windowPixelsPerSource), areas);
 }
 
 void Window::Show(const Machine& machine) {
     if (!surfaceStale_ && shown_ && !exposed_ && machine.vramVersion == seenVramVersion_ &&
         machine.dacVersion == seenDacVersion_)
         return;
+    contacted_ = true;
     // SDL replaces the surface when the window's size changes.
     SDL_Surface* current = SDL_GetWindowSurface(window_);
     if (!current) return;
@@ -155,7 +153,7 @@ void Window::Show(const Machine& machine) {
         shownDac_ = machine.dac;
         BuildColourTable(shownDac_.data(), layout_, colours_);
     }
-    std::array<Rect, kMaxAreas> areas;
+    AreaList areas;
     int areaCount = 1;
     areas[0] = {0, 0, kScreenWidth, kScreenHeight};
     if (!whole) {
@@ -164,12 +162,7 @@ void Window::Show(const Machine& machine) {
             exposed_ = false;
             return;
         }
-        // Past about half the picture, one rectangle is as cheap as many.
-        if (changed < kTileColumns * kTileRows / 2) areaCount = TileAreas(tiles, areas);
-        if (areaCount == 0) {
-            areaCount = 1;
-            areas[0] = {0, 0, kScreenWidth, kScreenHeight};
-        }
+        areaCount = TileAreas(tiles, areas);
     }
     shownVram_ = machine.vram;
 

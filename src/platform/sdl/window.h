@@ -7,10 +7,12 @@
 
 #include <array>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "platform/machine.h"
 #include "platform/sdl/scaler.h"
+#include "platform/sdl/tile_areas.h"
 
 namespace platform::sdl {
 
@@ -34,9 +36,16 @@ public:
     Window& operator=(const Window&) = delete;
 
     uint32_t Id() const { return SDL_GetWindowID(window_); }
+    // The descriptor of the connection to the display that the window's
+    // events come through (X11), or -1 where SDL does not give one.
+    int EventFd();
     // Sends the picture if video memory, the colour table or the window's
     // size changed since it was last shown; otherwise sends nothing.
     void Show(const Machine& machine);
+    // Whether the window talked to the display (opened, sent a picture)
+    // since the last call: a reply waited for may have brought events along,
+    // which then sit in SDL's and Xlib's queues, no longer on the connection.
+    bool ContactedDisplay() { return std::exchange(contacted_, false); }
     // The window's size changed: the next Show redraws all of it.
     void Resized() { surfaceStale_ = true; }
     // Uncovered parts are sent again from the surface as it is.
@@ -44,22 +53,16 @@ public:
     void ToggleFullscreen();
 
 private:
-    // The picture is compared in tiles of 8 x 8 source pixels; what changed
-    // is sent as a few rectangles of whole tiles.
-    static constexpr int kTile = 8;
-    static constexpr int kTileColumns = kScreenWidth / kTile, kTileRows = kScreenHeight / kTile;
-    static constexpr int kMaxAreas = 32;
-    using TileMask = std::array<std::array<bool, kTileColumns>, kTileRows>;
-
     bool TakeSurface();
     // Tiles whose pixels differ from what is shown, or use a colour whose
     // value changed; the number of them.
     int ChangedTiles(const Machine& machine, bool coloursChanged, TileMask& tiles) const;
-    // The changed tiles as source rectangles; the count, or 0 if there are
-    // too many and the whole picture is cheaper.
-    static int TileAreas(const TileMask& tiles, std::array<Rect, kMaxAreas>& areas);
+    // The changed tiles as source rectangles worth sending one by one.
+    int TileAreas(const TileMask& tiles, AreaList& areas) const;
 
     SDL_Window* window_ = nullptr;
+    int eventFd_ = -2;  // -2: not looked up yet
+    bool contacted_ = true;
     SDL_Surface* surface_ = nullptr;
     bool surfaceStale_ = true;
     int surfaceWidth_ = 0, surfaceHeight_ = 0;
