@@ -94,15 +94,15 @@ bool Window::TakeSurface() {
     return true;
 }
 
-int Window::ChangedTiles(const Machine& machine, bool coloursChanged, TileMask& tiles) const {
+bool Window::FindRecoloured(const Machine& machine, ColourSet& recoloured) const {
+    bool any = false;
+    for (int c = 0; c < 256; ++c) any |= recoloured[c] = std::memcmp(&shownDac_[c * 3], &machine.dac[c * 3], 3) != 0;
+    return any;
+}
+
+int Window::ChangedTiles(const Machine& machine, const ColourSet* recoloured, TileMask& tiles) const {
     for (auto& row : tiles) row.fill(false);
     int count = 0;
-    // A colour whose value changed repaints every tile that shows it.
-    std::array<bool, 256> recoloured{};
-    bool anyRecoloured = false;
-    if (coloursChanged)
-        for (int c = 0; c < 256; ++c)
-            anyRecoloured |= recoloured[c] = std::memcmp(&shownDac_[c * 3], &machine.dac[c * 3], 3) != 0;
     for (int y = 0; y < kScreenHeight; ++y) {
         const uint8_t* now = machine.vram.data() + y * kScreenWidth;
         const uint8_t* shown = shownVram_.data() + y * kScreenWidth;
@@ -110,7 +110,7 @@ int Window::ChangedTiles(const Machine& machine, bool coloursChanged, TileMask& 
         for (int t = 0; t < kTileColumns; ++t) {
             if (band[t]) continue;
             bool changed = std::memcmp(now + t * kTile, shown + t * kTile, kTile) != 0;
-            for (int x = 0; anyRecoloured && !changed && x < kTile; ++x) changed = recoloured[now[t * kTile + x]];
+            for (int x = 0; recoloured && !changed && x < kTile; ++x) changed = (*recoloured)[now[t * kTile + x]];
             if (changed) {
                 band[t] = true;
                 ++count;
@@ -118,6 +118,24 @@ int Window::ChangedTiles(const Machine& machine, bool coloursChanged, TileMask& 
         }
     }
     return count;
+}
+
+Rect Window::ChangedPart(const Machine& machine, const ColourSet* recoloured, const Rect& area) const {
+    auto changed = [&](int x, int y) {
+        const int at = y * kScreenWidth + x;
+        return machine.vram[at] != shownVram_[at] || (recoloured && (*recoloured)[machine.vram[at]]);
+    };
+    int left = area.x + area.w, right = area.x - 1, top = area.y + area.h, bottom = area.y - 1;
+    for (int y = area.y; y < area.y + area.h; ++y)
+        for (int x = area.x; x < area.x + area.w; ++x)
+            if (changed(x, y)) {
+                left = std::min(left, x);
+                right = std::max(right, x);
+                top = std::min(top, y);
+                bottom = std::max(bottom, y);
+            }
+    if (right < left) return area;
+    return {left, top, right - left + 1, bottom - top + 1};
 }
 
 int Window::TileAreas(const TileMask& tiles, AreaList& areas) const {
@@ -147,8 +165,11 @@ void Window::Show(const Machine& machine) {
 
     const bool whole = !shown_;
     const bool coloursChanged = whole || std::memcmp(shownDac_.data(), machine.dac.data(), kDacBytes) != 0;
+    // A colour whose value changed repaints every pixel that shows it.
+    ColourSet recoloured;
+    const ColourSet* anyRecoloured = !whole && coloursChanged && FindRecoloured(machine, recoloured) ? &recoloured : nullptr;
     TileMask tiles;
-    const int changed = whole ? 0 : ChangedTiles(machine, coloursChanged, tiles);
+    const int changed = whole ? 0 : ChangedTiles(machine, anyRecoloured, tiles);
     if (coloursChanged) {
         shownDac_ = machine.dac;
         BuildColourTable(shownDac_.data(), layout_, colours_);
@@ -163,6 +184,9 @@ void Window::Show(const Machine& machine) {
             return;
         }
         areaCount = TileAreas(tiles, areas);
+        // Whole tiles are what is compared and merged; only the pixels that
+        // changed in them are scaled and sent.
+        for (int a = 0; a < areaCount; ++a) areas[a] = ChangedPart(machine, anyRecoloured, areas[a]);
     }
     shownVram_ = machine.vram;
 

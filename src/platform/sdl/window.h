@@ -53,10 +53,16 @@ public:
     void ToggleFullscreen();
 
 private:
+    using ColourSet = std::array<bool, 256>;
+
     bool TakeSurface();
+    // The colours whose value differs from the one shown; whether any does.
+    bool FindRecoloured(const Machine& machine, ColourSet& recoloured) const;
     // Tiles whose pixels differ from what is shown, or use a colour whose
-    // value changed; the number of them.
-    int ChangedTiles(const Machine& machine, bool coloursChanged, TileMask& tiles) const;
+    // value changed (none when `recoloured` is null); the number of them.
+    int ChangedTiles(const Machine& machine, const ColourSet* recoloured, TileMask& tiles) const;
+    // The smallest rectangle in `area` that holds every such pixel.
+    Rect ChangedPart(const Machine& machine, const ColourSet* recoloured, const Rect& area) const;
     // The changed tiles as source rectangles worth sending one by one.
     int TileAreas(const TileMask& tiles, AreaList& areas) const;
 
