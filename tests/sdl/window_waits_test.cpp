@@ -20,6 +20,10 @@
 #include "own_x_server.h"
 #include "platform/platform.h"
 
+// Under LeakSanitizer, the system's D-Bus library keeps one buffer to the
+// end; that is not the host's leak and must not change a child's exit code.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so\n"; }
+
 namespace {
 
 using namespace std::chrono_literals;
