@@ -157,7 +157,6 @@ void Window::Show(const Machine& machine) {
     if (!surfaceStale_ && shown_ && !exposed_ && machine.vramVersion == seenVramVersion_ &&
         machine.dacVersion == seenDacVersion_)
         return;
-    contacted_ = true;
     // SDL replaces the surface when the window's size changes.
     SDL_Surface* current = SDL_GetWindowSurface(window_);
     if (!current) return;
@@ -166,6 +165,9 @@ void Window::Show(const Machine& machine) {
         surfaceWidth_ = surface_->w;
         surfaceHeight_ = surface_->h;
     }
+    // Only once there is a surface: a window without one must not keep its
+    // waits from sleeping.
+    contacted_ = true;
     seenVramVersion_ = machine.vramVersion;
     seenDacVersion_ = machine.dacVersion;
 
