@@ -26,6 +26,7 @@ struct HostState {
     std::string console;
     std::string errors;
     int graphicsSwitches = 0;
+    std::string dataFolder;
     Observer observer;
 };
 
@@ -79,6 +80,8 @@ int GraphicsModeSwitches() { return host.graphicsSwitches; }
 
 void SetObserver(Observer observer) { host.observer = std::move(observer); }
 
+void SetInstalledDataFolder(std::string folder) { host.dataFolder = std::move(folder); }
+
 int RunProgram(void (*entry)()) {
     try {
         entry();
@@ -93,6 +96,8 @@ int RunProgram(void (*entry)()) {
 // --- the platform services on the virtual machine ---------------------------
 
 namespace platform {
+
+std::string InstalledDataFolder() { return headless::host.dataFolder; }
 
 using headless::host;
 using headless::ScriptedKey;

@@ -50,6 +50,8 @@ public:
     // The descriptor of the connection to the display that the window's
     // events come through (X11), or -1 where SDL does not give one.
     int EventFd();
+    // Where the picture is in the window, without the black bars.
+    Rect PictureArea() const;
     // Sends the picture if video memory, the colour table or the window's
     // size changed since it was last shown; otherwise sends nothing.
     void Show(const Machine& machine);
@@ -62,6 +64,8 @@ public:
     // Uncovered parts are sent again from the surface as it is.
     void Exposed() { exposed_ = true; }
     void ToggleFullscreen();
+    // True when the window was destroyed from outside (asks the display).
+    bool Gone() const;
 
 private:
     using ColourSet = std::array<bool, 256>;
@@ -80,6 +84,9 @@ private:
     SDL_Window* window_ = nullptr;
     int eventFd_ = -2;  // -2: not looked up yet
     bool contacted_ = true;
+    // Full screen done by the window itself, where no window manager does it.
+    bool ownFullscreen_ = false;
+    SDL_Rect windowed_{};
     SDL_Surface* surface_ = nullptr;
     bool surfaceStale_ = true;
     int surfaceWidth_ = 0, surfaceHeight_ = 0;
