@@ -1,7 +1,7 @@
 // zelko-bench: what a frame of ZELKO costs and how well the window keeps
 // the original pace, all in one run. From the build folder:
 //
-//     ./bench/zelko-bench [--window-seconds N] [--no-window]
+//     ./bench/zelko-bench [--window-seconds N] [--window-size WxH] [--no-window]
 //
 // (or `cmake --build build --target bench`). It prints one table of figures
 // against their targets and exits 1 if any target is missed:
@@ -12,8 +12,10 @@
 //   - headless throughput: rally frames per second of a whole match played
 //     by scripted keys on the headless host;
 //   - 60 s of rally in a real 1280 x 960 window (under its own Xvfb when
-//     DISPLAY is unset): pacing against the 70.086 Hz grid, CPU, memory, and
-//     how long a key takes from the X server to the frame that reads it.
+//     DISPLAY is unset): pacing against the 70.086 Hz grid, CPU, system
+//     calls and context switches per frame, the X server's CPU, memory, and
+//     how long a key takes from the X server to the frame that reads it;
+//     then 20 s of the main menu with nobody at the keys: the same costs.
 #include <X11/Xlib.h>
 #include <X11/keysym.h>
 #include <dlfcn.h>
@@ -387,7 +389,42 @@ double Percentile(std::vector<double> v, double p) {
     return v[std::min(v.size() - 1, static_cast<std::size_t>(p / 100 * static_cast<double>(v.size() - 1) + 0.5))];
 }
 
-void MeasureWindow(const std::string& self, double seconds) {
+// Processor time a process has used so far, in seconds: the scheduler's own
+// account in nanoseconds where the kernel keeps it, else the clock ticks of
+// its stat line. Negative when the process cannot be read.
+double ProcessCpuSeconds(pid_t pid) {
+    std::ifstream schedstat("/proc/" + std::to_string(pid) + "/schedstat");
+    if (double ns = 0; schedstat >> ns) return ns / 1e9;
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    if (!std::getline(stat, line) || line.rfind(')') == std::string::npos) return -1;
+    // After the command's closing parenthesis: state is field 3, utime 14, stime 15.
+    std::istringstream fields(line.substr(line.rfind(')') + 2));
+    std::string field;
+    double utime = 0, stime = 0;
+    for (int k = 3; k <= 15 && fields >> field; ++k) {
+        if (k == 14) utime = std::atof(field.c_str());
+        if (k == 15) stime = std::atof(field.c_str());
+    }
+    return (utime + stime) / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
+// The X server's processor time over one phase of the run.
+struct ServerShare {
+    double cpu0 = -1, wall0 = 0, share = -1;
+    void Begin(pid_t server) {
+        cpu0 = server > 0 ? ProcessCpuSeconds(server) : -1;
+        wall0 = static_cast<double>(NowNs()) / 1e9;
+    }
+    void End(pid_t server) {
+        const double cpu1 = server > 0 ? ProcessCpuSeconds(server) : -1;
+        if (cpu0 >= 0 && cpu1 >= 0) share = 100 * (cpu1 - cpu0) / (static_cast<double>(NowNs()) / 1e9 - wall0);
+    }
+};
+
+std::string PerFrame(double figure) { return figure < 0 ? std::string("not counted") : Format("%.2f", figure); }
+
+void MeasureWindow(const std::string& self, double seconds, int width, int height) {
     Process xvfb;
     if (!std::getenv("DISPLAY") || !*std::getenv("DISPLAY")) {
         std::string display;
@@ -420,8 +457,8 @@ void MeasureWindow(const std::string& self, double seconds) {
         close(out[0]);
         close(out[1]);
         const std::string program = self.substr(0, self.rfind('/') + 1) + "zelko-bench-window";
-        const std::string secs = Format("%g", seconds);
-        execl(program.c_str(), program.c_str(), secs.c_str(), "1280", "960", static_cast<char*>(nullptr));
+        const std::string secs = Format("%g", seconds), w = std::to_string(width), h = std::to_string(height);
+        execl(program.c_str(), program.c_str(), secs.c_str(), w.c_str(), h.c_str(), static_cast<char*>(nullptr));
         std::perror(program.c_str());
         _exit(127);
     }
@@ -434,9 +471,11 @@ void MeasureWindow(const std::string& self, double seconds) {
     Window window = 0;
     std::string line;
     bool rally = false, idle = false, done = false;
+    ServerShare serverRally, serverMenu;
     uint32_t jitter = 12345;
     int64_t nextKey = 0, idleKey = 0;
-    const int64_t giveUp = NowNs() + static_cast<int64_t>((seconds + 60) * 1e9);
+    // The rally, the key wait and a menu a third as long as the rally.
+    const int64_t giveUp = NowNs() + static_cast<int64_t>((seconds * 4 / 3 + 60) * 1e9);
     while (!done && NowNs() < giveUp) {
         const int64_t deadline = rally ? nextKey : idle ? idleKey : giveUp;
         const int got = lines.Next(line, deadline);
@@ -463,9 +502,11 @@ void MeasureWindow(const std::string& self, double seconds) {
             XSync(x, False);
             Report("window size", Format("%dx%d", w, h));
         } else if (name == "rally") {
+            serverRally.Begin(xvfb.pid);
             rally = true;
             nextKey = NowNs() + 500'000'000;
         } else if (name == "idle") {
+            serverRally.End(xvfb.pid);
             rally = false;
             idle = true;
             idleKey = NowNs() + 5'000'000'000;
@@ -473,6 +514,10 @@ void MeasureWindow(const std::string& self, double seconds) {
             int64_t read = 0, before = 0;
             words >> read >> before;
             reads.emplace_back(read, before);
+        } else if (name == "menu") {
+            serverMenu.Begin(xvfb.pid);
+        } else if (name == "menu_over") {
+            serverMenu.End(xvfb.pid);
         } else if (name == "done") {
             done = true;
         } else {
@@ -496,7 +541,7 @@ void MeasureWindow(const std::string& self, double seconds) {
     // The game's own cost of a whole new frame, in processor time; the wall
     // time also holds the X server's copy of it, which the game waits for.
     const double showCpu = figures["show_cpu_us"] / 1000;
-    Report("whole frame shown in the 1280x960 window: game's CPU time", Format("%.3f ms", showCpu), "< 1 ms",
+    Report(Format("whole frame shown in the %dx%d window: game's CPU time", width, height), Format("%.3f ms", showCpu), "< 1 ms",
            showCpu < 1.0);
     Report("  the same, wall time until the X server has it",
            Format("%.3f ms median, %.3f ms p99", figures["show_median_us"] / 1000, figures["show_p99_us"] / 1000));
@@ -512,10 +557,26 @@ void MeasureWindow(const std::string& self, double seconds) {
            std::fabs(drift) < 0.1);
     Report("deviation from the grid", Format("%.3f ms median, %.3f ms p99, %.3f ms max", figures["deviation_p50_ms"],
                                              figures["deviation_p99_ms"], figures["deviation_max_ms"]),
-           "p99 < 1 ms", figures["deviation_p99_ms"] < 1.0);
+           "p99 < 0.5 ms", figures["deviation_p99_ms"] < 0.5);
     Report("missed retraces", Format("%.0f", figures["missed"]), "0", figures["missed"] == 0);
     Report("CPU during the rally (whole process, getrusage)", Format("%.2f %% of one core", figures["cpu_percent"]),
-           "< 6 %", figures["cpu_percent"] < 6);
+           "<= 1.5 %", figures["cpu_percent"] <= 1.5);
+    const double calls = figures["rally_syscalls_per_frame"];
+    Report("system calls per rally frame (whole process)", PerFrame(calls), "<= 6", calls < 0 ? -1 : calls <= 6);
+    Report("context switches per rally frame (of them forced)",
+           Format("%.2f (%.2f)", figures["rally_switches_per_frame"], figures["rally_forced_switches_per_frame"]));
+    Report("the host's sleeps per rally frame", Format("%.2f", figures["rally_sleeps_per_frame"]));
+    if (serverRally.share >= 0)
+        Report("X server's CPU during the rally", Format("%.2f %% of one core", serverRally.share), "<= 0.95 %",
+               serverRally.share <= 0.95);
+    else
+        Report("X server's CPU during the rally", "not measured (not our own X server)");
+    Report(Format("CPU in the main menu, %.0f frames (whole process)", figures["menu_frames"]),
+           Format("%.2f %% of one core", figures["menu_cpu_percent"]), "<= 1.0 %", figures["menu_cpu_percent"] <= 1.0);
+    Report("system calls and context switches per menu frame",
+           Format("%s, %.2f", PerFrame(figures["menu_syscalls_per_frame"]).c_str(), figures["menu_switches_per_frame"]));
+    if (serverMenu.share >= 0)
+        Report("X server's CPU in the main menu", Format("%.2f %% of one core", serverMenu.share));
     Report("CPU in a round-end key wait", Format("%.3f %% of one core over %.1f s", figures["idle_cpu_percent"],
                                                  figures["idle_seconds"]),
            "near 0 (< 0.5 %)", figures["idle_cpu_percent"] < 0.5);
@@ -525,11 +586,13 @@ void MeasureWindow(const std::string& self, double seconds) {
     // Each key against the frame that read it. A key sent after one frame's
     // key read should be taken by the next one.
     std::vector<double> latency;
+    double latencySum = 0;
     int nextFrame = 0, later = 0;
     double worstMiss = 0;
     const std::size_t n = std::min(sent.size(), reads.size());
     for (std::size_t k = 0; k < n; ++k) {
         latency.push_back(static_cast<double>(reads[k].first - sent[k]) / 1e6);
+        latencySum += latency.back();
         if (sent[k] >= reads[k].second) {
             ++nextFrame;
         } else {
@@ -537,10 +600,11 @@ void MeasureWindow(const std::string& self, double seconds) {
             worstMiss = std::max(worstMiss, static_cast<double>(reads[k].second - sent[k]) / 1e6);
         }
     }
+    const double meanLatency = latency.empty() ? 0 : latencySum / static_cast<double>(latency.size());
     Report(Format("key latency, %zu presses via %s (sent to read)", n, keys.Real() ? "XTEST" : "XSendEvent"),
-           Format("%.2f ms mean, %.2f ms p99, %.2f ms max", latency.empty() ? 0 : Percentile(latency, 50),
+           Format("%.2f ms mean, %.2f ms median, %.2f ms p99, %.2f ms max", meanLatency, Percentile(latency, 50),
                   Percentile(latency, 99), Percentile(latency, 100)),
-           Format("(one frame is %.2f ms)", kGridMs));
+           "mean <= 7.5 ms", !latency.empty() && meanLatency <= 7.5);
     Report("keys read by the first key read after they were sent",
            Format("%d of %zu%s", nextFrame, n,
                   later ? Format(" (%d sent at most %.2f ms before a read)", later, worstMiss).c_str() : ""),
@@ -553,13 +617,17 @@ void MeasureWindow(const std::string& self, double seconds) {
 int main(int argc, char** argv) {
     double windowSeconds = 60;
     bool window = true;
+    int width = 1280, height = 960;
     for (int k = 1; k < argc; ++k) {
         if (std::strcmp(argv[k], "--no-window") == 0)
             window = false;
         else if (std::strcmp(argv[k], "--window-seconds") == 0 && k + 1 < argc)
             windowSeconds = std::atof(argv[++k]);
+        else if (std::strcmp(argv[k], "--window-size") == 0 && k + 1 < argc &&
+                 std::sscanf(argv[++k], "%dx%d", &width, &height) == 2 && width >= 320 && height >= 240)
+            continue;
         else {
-            std::fprintf(stderr, "usage: %s [--window-seconds N] [--no-window]\n", argv[0]);
+            std::fprintf(stderr, "usage: %s [--window-seconds N] [--window-size WxH] [--no-window]\n", argv[0]);
             return 2;
         }
     }
@@ -577,7 +645,7 @@ int main(int argc, char** argv) {
     MeasureScaler();
     ReleaseBuffers();
     MeasureHeadlessMatch();
-    if (window) MeasureWindow(self, windowSeconds);
+    if (window) MeasureWindow(self, windowSeconds, width, height);
 
     std::printf("ZELKO benchmark on %s\n\n", Machine().c_str());
     std::size_t w0 = 0, w1 = 0;

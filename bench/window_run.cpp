@@ -8,6 +8,8 @@
 //   window XID WIDTH HEIGHT     the window is up
 //   rally                       the rally starts: keys may come now
 //   idle                        the rally is over; waiting for one key
+//   menu                        the main menu's loop runs, untouched
+//   menu_over                   it has stopped
 //   key READ_NS PREVIOUS_NS     one per key the rally read: when the frame's
 //                               key read took it, and when the frame before
 //                               read (steady clock, nanoseconds)
@@ -15,7 +17,10 @@
 //   done
 #include <SDL.h>
 #include <SDL_syswm.h>
+#include <linux/perf_event.h>
 #include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cinttypes>
@@ -23,16 +28,19 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include "gfx/frame.h"
+#include "gfx/resource.h"
 #include "match/paddles.h"
 #include "match/rally.h"
 #include "platform/platform.h"
 #include "platform/sdl/clock.h"
 #include "rally_frames.h"
 #include "shell/game_state.h"
+#include "shell/menu_cursor.h"
 
 namespace {
 
@@ -71,6 +79,68 @@ double Percentile(std::vector<double> values, double p) {
     return values[std::min(at, values.size() - 1)];
 }
 
+// System calls of this process, counted by the kernel's tracepoint at the
+// entry of every call. Needs the right to count kernel events (root, or
+// perf_event_paranoid at most 1); without it the count is not reported.
+class SyscallCounter {
+public:
+    SyscallCounter() {
+        long id = -1;
+        for (const char* path : {"/sys/kernel/tracing/events/raw_syscalls/sys_enter/id",
+                                 "/sys/kernel/debug/tracing/events/raw_syscalls/sys_enter/id"}) {
+            std::ifstream in(path);
+            if (in >> id) break;
+            id = -1;
+        }
+        if (id < 0) return;
+        perf_event_attr attr{};
+        attr.size = sizeof attr;
+        attr.type = PERF_TYPE_TRACEPOINT;
+        attr.config = static_cast<uint64_t>(id);
+        attr.inherit = 1;  // SDL's threads as well
+        fd_ = static_cast<int>(syscall(SYS_perf_event_open, &attr, 0, -1, -1, 0));
+    }
+    ~SyscallCounter() {
+        if (fd_ >= 0) close(fd_);
+    }
+    SyscallCounter(const SyscallCounter&) = delete;
+    SyscallCounter& operator=(const SyscallCounter&) = delete;
+    // -1 when the kernel does not let us count.
+    int64_t Count() const {
+        uint64_t n = 0;
+        if (fd_ < 0 || read(fd_, &n, sizeof n) != sizeof n) return -1;
+        return static_cast<int64_t>(n);
+    }
+
+private:
+    int fd_ = -1;
+};
+
+// What a stretch of frames cost the process.
+struct Usage {
+    double cpu;
+    int64_t voluntarySwitches, forcedSwitches, syscalls;
+    uint64_t sleeps;
+};
+
+Usage TakeUsage(const SyscallCounter& counter) {
+    rusage use{};
+    getrusage(RUSAGE_SELF, &use);
+    return {static_cast<double>(use.ru_utime.tv_sec + use.ru_stime.tv_sec) +
+                static_cast<double>(use.ru_utime.tv_usec + use.ru_stime.tv_usec) / 1e6,
+            use.ru_nvcsw, use.ru_nivcsw, counter.Count(), platform::sdl::SleepCount()};
+}
+
+void SayUsage(const char* phase, const Usage& from, const Usage& to, double frames) {
+    Say("%s_syscalls_per_frame %.3f", phase,
+        from.syscalls < 0 || to.syscalls < 0 ? -1.0 : static_cast<double>(to.syscalls - from.syscalls) / frames);
+    Say("%s_switches_per_frame %.3f", phase,
+        static_cast<double>(to.voluntarySwitches - from.voluntarySwitches + to.forcedSwitches - from.forcedSwitches) /
+            frames);
+    Say("%s_forced_switches_per_frame %.3f", phase, static_cast<double>(to.forcedSwitches - from.forcedSwitches) / frames);
+    Say("%s_sleeps_per_frame %.3f", phase, static_cast<double>(to.sleeps - from.sleeps) / frames);
+}
+
 SDL_Window* GameWindow() {
     for (Uint32 id = 1; id < 16; ++id)
         if (SDL_Window* w = SDL_GetWindowFromID(id)) return w;
@@ -88,6 +158,8 @@ int main(int argc, char** argv) {
     const double seconds = argc > 1 ? std::atof(argv[1]) : 60.0;
     const int width = argc > 2 ? std::atoi(argv[2]) : 1280;
     const int height = argc > 3 ? std::atoi(argv[3]) : 960;
+    const double menuSeconds = argc > 4 ? std::atof(argv[4]) : seconds / 3;
+    const SyscallCounter syscalls;
 
     // The host starts its retrace grid at its first call, a few microseconds
     // after this; measured from here, no wake can seem to come early.
@@ -139,6 +211,7 @@ int main(int argc, char** argv) {
     presentMicros.reserve(frames);
     keyReads.reserve(frames);
     Say("rally");
+    const Usage rally0 = TakeUsage(syscalls);
     const double cpu0 = CpuSeconds();
     const auto start = Clock::now();
     int64_t previousRead = Ns(start);
@@ -161,6 +234,7 @@ int main(int argc, char** argv) {
     }
     const auto end = Clock::now();
     const double cpu = CpuSeconds() - cpu0;
+    const Usage rally1 = TakeUsage(syscalls);
     const double wall = std::chrono::duration<double>(end - start).count();
 
     // The round-end key wait: nothing on screen changes until a key comes.
@@ -170,6 +244,31 @@ int main(int argc, char** argv) {
     platform::ReadKey();
     const double idleWall = std::chrono::duration<double>(Clock::now() - idleStart).count();
     const double idleCpu = CpuSeconds() - idleCpu0;
+
+    // The main menu as the game runs it, with nobody at the keys: the cursor
+    // pair turns once per retrace over a still picture.
+    ReadPicture(0, gs.backdrop);
+    platform::DacSetWriteIndex(0);
+    for (int k = 0; k < kPaletteBytes; ++k) platform::DacWrite(gs.menuPalette[k]);
+    gs.cursor = 0;
+    gs.cursorStep = 1;
+    gs.cursorFrame = 0;
+    const auto menuFrames = static_cast<std::size_t>(menuSeconds * platform::kRetraceHz);
+    for (int k = 0; k < 35; ++k) platform::WaitRetrace();
+    Say("menu");
+    const Usage menu0 = TakeUsage(syscalls);
+    const auto menuStart = Clock::now();
+    for (std::size_t f = 0; f < menuFrames; ++f) {
+        CopyBackdrop();
+        DrawCursorPair(104);
+        WaitRetrace();
+        Present();
+        AdvanceCursor();
+        if (platform::KeyPressed()) platform::ReadKey();
+    }
+    const double menuWall = std::chrono::duration<double>(Clock::now() - menuStart).count();
+    const Usage menu1 = TakeUsage(syscalls);
+    Say("menu_over");
     const long rss = PeakRssKb();
 
     // Each wake against the grid point it woke for.
@@ -212,6 +311,10 @@ int main(int argc, char** argv) {
     Say("present_p99_us %.1f", Percentile(presentMicros, 99));
     Say("present_max_us %.1f", Percentile(presentMicros, 100));
     Say("cpu_percent %.2f", 100.0 * cpu / wall);
+    SayUsage("rally", rally0, rally1, static_cast<double>(wakes.size()));
+    Say("menu_frames %zu", menuFrames);
+    Say("menu_cpu_percent %.3f", 100.0 * (menu1.cpu - menu0.cpu) / menuWall);
+    SayUsage("menu", menu0, menu1, static_cast<double>(menuFrames));
     Say("idle_seconds %.2f", idleWall);
     Say("idle_cpu_percent %.3f", 100.0 * idleCpu / idleWall);
     Say("peak_rss_kb %ld", rss);

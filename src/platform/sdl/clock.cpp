@@ -1,5 +1,6 @@
 #include "platform/sdl/clock.h"
 
+#include <poll.h>
 #include <time.h>
 
 #include <cerrno>
@@ -36,12 +37,41 @@ int64_t IndexAfter(int64_t elapsed) {
 
 }  // namespace retrace
 
+namespace {
+uint64_t gSleeps = 0;
+}
+
+uint64_t SleepCount() { return gSleeps; }
+
 void SleepUntil(Clock::time_point when) {
+    ++gSleeps;
     auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(when.time_since_epoch()).count();
     if (ns < 0) return;
     timespec target{static_cast<time_t>(ns / 1'000'000'000), static_cast<long>(ns % 1'000'000'000)};
     // steady_clock is CLOCK_MONOTONIC, so an absolute sleep on it wakes on time.
     while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &target, nullptr) == EINTR) {
+    }
+}
+
+bool SleepUntilInput(int fd, Clock::time_point when) {
+    if (fd < 0) {
+        SleepUntil(when);
+        return false;
+    }
+    for (;;) {
+        // The time-out is relative, so it is taken afresh from the absolute
+        // deadline each time: a late wake never shifts the next one.
+        auto left = std::chrono::duration_cast<std::chrono::nanoseconds>(when - Clock::now()).count();
+        if (left <= 0) return false;
+        timespec timeout{static_cast<time_t>(left / 1'000'000'000), static_cast<long>(left % 1'000'000'000)};
+        pollfd input{fd, POLLIN, 0};
+        ++gSleeps;
+        int ready = ppoll(&input, 1, &timeout, nullptr);
+        if (ready > 0) return true;
+        if (ready < 0 && errno != EINTR) {
+            SleepUntil(when);
+            return false;
+        }
     }
 }
 

@@ -29,4 +29,13 @@ int64_t IndexAfter(int64_t elapsed);
 // Sleeps until an absolute time of the steady clock.
 void SleepUntil(Clock::time_point when);
 
+// Sleeps until `when`, or until there is something to read on `fd`,
+// whichever comes first; true when input ended the sleep. With fd < 0 it
+// only sleeps.
+bool SleepUntilInput(int fd, Clock::time_point when);
+
+// How many times the host went to sleep since it started; the benchmark
+// divides it by the frames shown.
+uint64_t SleepCount();
+
 }  // namespace platform::sdl

@@ -1,7 +1,7 @@
-// The platform calls for the window host: every wait pumps the window's
+// The platform calls for the window host: every wait takes in the window's
 // events and refreshes the picture, so the window stays responsive and
-// colour-table writes show up at once; waits sleep instead of spinning.
-#include <poll.h>
+// colour-table writes show up at once; waits sleep instead of spinning, and
+// wake early only when there is input to take in.
 #include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
@@ -30,20 +30,29 @@ using namespace std::chrono_literals;
 using sdl::Clock;
 
 // Key tests and clock reads this many times in a row without a real wait
-// mean the game is polling in a loop; from then on each one naps a moment.
+// mean the game is polling in a loop; from then on each one naps a moment,
+// a nap that input ends at once.
 constexpr int kFreePolls = 4;
 constexpr auto kPollNap = 1ms;
-// How long a timed wait sleeps between two looks at the window's events.
+// Where the window's events cannot be waited for (no X11 connection to
+// watch), waits look at them this often.
 constexpr auto kEventSlice = 2ms;
-// Pads are read only when their events are pumped; without a window no
-// wait sleeps longer than this between two looks.
+// Pads are read when SDL's events are taken in, not through the display's
+// connection or the terminal; while any is attached, no sleep outlasts this,
+// so a pad's push reaches the game as soon as a key's would.
 constexpr auto kPadSlice = 4ms;
+// Without a window, keys come from the terminal; short slices, so that a
+// lone Esc is told from the start of a key's sequence in time.
+constexpr auto kTerminalSlice = 10ms;
 
 struct Host {
     bool started = false;
     bool quitting = false;
     int pollStreak = 0;
     bool keyTested = false;  // the last key test found a key: the read that follows is announced
+    // Handling the last events may have brought more (a resize, the
+    // full-screen toggle talk to the display).
+    bool eventsMayWait = false;
     Clock::time_point retraceOrigin;
     // Declared in this order so that the window goes before the video system.
     std::unique_ptr<sdl::VideoSystem> video;
@@ -141,46 +150,79 @@ void HandleEvent(const SDL_Event& event) {
     }
 }
 
-// Takes in what the players did and shows what changed.
-void Pump() {
-    if (gHost.window) {
-        SDL_Event event;
-        while (gHost.window && SDL_PollEvent(&event)) HandleEvent(event);
-        if (gHost.window) gHost.window->Show(TheMachine());
-    } else {
+// Takes in the window's events (or the terminal's keys and the pads'):
+// reads what the display sent, then handles everything in SDL's queue.
+void TakeEvents() {
+    if (!gHost.window) {
         sdl::terminal::Poll();
         SDL_Event event;
         while (gHost.pads && !gHost.window && SDL_PollEvent(&event)) gHost.pads->Handle(event);
+        return;
     }
+    gHost.window->ContactedDisplay();
+    SDL_PumpEvents();
+    bool handled = false;
+    SDL_Event event;
+    while (gHost.window && SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) {
+        HandleEvent(event);
+        handled = true;
+    }
+    // Handling an event (a resize, the full-screen toggle) can itself talk
+    // to the display; one more look then finds what that brought.
+    gHost.eventsMayWait = handled;
 }
 
-// Sleeps until `deadline` (or a key, if asked), handling events meanwhile.
-// Waiting for a key sleeps until an event comes. A timed wait (a retrace, a
-// delay) sleeps on the steady clock in short slices and handles events
-// between them: SDL's own timed event wait now and then oversleeps by most
-// of a frame, and a late wake costs the rally a retrace.
+void ShowPicture() {
+    if (gHost.window) gHost.window->Show(TheMachine());
+}
+
+// Takes in what the player did and shows what changed.
+void Pump() {
+    TakeEvents();
+    ShowPicture();
+}
+
+// Events the display's connection no longer shows: read on the way by the
+// window's own talk with the display, or put in SDL's queue by its code.
+bool EventsInHand() {
+    if (!gHost.window) return false;
+    const bool contacted = gHost.window->ContactedDisplay();
+    return gHost.eventsMayWait || contacted ||
+           SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0;
+}
+
+bool PadsAttached() { return SDL_WasInit(SDL_INIT_JOYSTICK) != 0 && SDL_NumJoysticks() > 0; }
+
+// Sleeps until `deadline` (or a key, if asked), waking early only when input
+// comes: the display's connection (or the terminal) is watched for it, so a
+// retrace wait is one sleep, and a close request or a key is handled at
+// once however long the wait. What changed on screen is shown first.
 void WaitUntil(Clock::time_point deadline, bool untilKey = false) {
+    // The terminal has no queue of its own to look at: it is read each round.
+    bool woken = !gHost.window;
     for (;;) {
-        Pump();
+        if (woken || EventsInHand()) TakeEvents();
+        ShowPicture();
         if (untilKey && KeyWaiting()) return;
-        auto now = Clock::now();
+        // The picture just sent, or the events just handled, may have
+        // brought more events; those are taken in before sleeping.
+        if (EventsInHand()) {
+            woken = true;
+            continue;
+        }
+        const auto now = Clock::now();
         if (now >= deadline) return;
-        auto coarse = std::chrono::floor<std::chrono::milliseconds>(deadline - now - 1ms);
-        if (gHost.window && untilKey && coarse >= 1ms) {
-            SDL_WaitEventTimeout(nullptr, static_cast<int>(std::min(coarse, 100ms).count()));
-            continue;
-        }
+        auto until = deadline;
+        int fd = -1;
         if (gHost.window) {
-            sdl::SleepUntil(std::min(deadline, now + kEventSlice));
-            continue;
+            fd = gHost.window->EventFd();
+            if (fd < 0) until = std::min(until, now + kEventSlice);
+        } else {
+            fd = sdl::terminal::InputFd();
+            if (fd >= 0) until = std::min(until, now + kTerminalSlice);
         }
-        if (int fd = sdl::terminal::InputFd(); fd >= 0 && coarse >= 1ms) {
-            // Short slices, so that a lone Esc is recognised in time.
-            pollfd input{fd, POLLIN, 0};
-            poll(&input, 1, static_cast<int>(std::min(coarse, gHost.pads ? kPadSlice : 10ms).count()));
-            continue;
-        }
-        sdl::SleepUntil(gHost.pads ? std::min(deadline, now + kPadSlice) : deadline);
+        if (PadsAttached()) until = std::min(until, now + kPadSlice);
+        woken = sdl::SleepUntilInput(fd, until) || until < deadline || !gHost.window;
     }
 }
 

@@ -1,5 +1,7 @@
 #include "platform/sdl/window.h"
 
+#include <SDL_syswm.h>
+
 #include <algorithm>
 #include <cstring>
 #include <memory>
@@ -92,6 +94,19 @@ Rect Window::PictureArea() const {
 
 Window::~Window() { SDL_DestroyWindow(window_); }
 
+int Window::EventFd() {
+    if (eventFd_ == -2) {
+        eventFd_ = -1;
+#if defined(SDL_VIDEO_DRIVER_X11)
+        SDL_SysWMinfo info;
+        SDL_VERSION(&info.version);
+        if (SDL_GetWindowWMInfo(window_, &info) && info.subsystem == SDL_SYSWM_X11 && info.info.x11.display)
+            eventFd_ = ConnectionNumber(info.info.x11.display);
+#endif
+    }
+    return eventFd_;
+}
+
 bool Window::TakeSurface() {
     surface_ = SDL_GetWindowSurface(window_);
     if (!surface_) return false;
@@ -111,15 +126,15 @@ bool Window::TakeSurface() {
     return true;
 }
 
-int Window::ChangedTiles(const Machine& machine, bool coloursChanged, TileMask& tiles) const {
+bool Window::FindRecoloured(const Machine& machine, ColourSet& recoloured) const {
+    bool any = false;
+    for (int c = 0; c < 256; ++c) any |= recoloured[c] = std::memcmp(&shownDac_[c * 3], &machine.dac[c * 3], 3) != 0;
+    return any;
+}
+
+int Window::ChangedTiles(const Machine& machine, const ColourSet* recoloured, TileMask& tiles) const {
     for (auto& row : tiles) row.fill(false);
     int count = 0;
-    // A colour whose value changed repaints every tile that shows it.
-    std::array<bool, 256> recoloured{};
-    bool anyRecoloured = false;
-    if (coloursChanged)
-        for (int c = 0; c < 256; ++c)
-            anyRecoloured |= recoloured[c] = std::memcmp(&shownDac_[c * 3], &machine.dac[c * 3], 3) != 0;
     for (int y = 0; y < kScreenHeight; ++y) {
         const uint8_t* now = machine.vram.data() + y * kScreenWidth;
         const uint8_t* shown = shownVram_.data() + y * kScreenWidth;
@@ -127,7 +142,7 @@ int Window::ChangedTiles(const Machine& machine, bool coloursChanged, TileMask& 
         for (int t = 0; t < kTileColumns; ++t) {
             if (band[t]) continue;
             bool changed = std::memcmp(now + t * kTile, shown + t * kTile, kTile) != 0;
-            for (int x = 0; anyRecoloured && !changed && x < kTile; ++x) changed = recoloured[now[t * kTile + x]];
+            for (int x = 0; recoloured && !changed && x < kTile; ++x) changed = (*recoloured)[now[t * kTile + x]];
             if (changed) {
                 band[t] = true;
                 ++count;
@@ -137,31 +152,31 @@ int Window::ChangedTiles(const Machine& machine, bool coloursChanged, TileMask& 
     return count;
 }
 
-int Window::TileAreas(const TileMask& tiles, std::array<Rect, kMaxAreas>& areas) {
-    // Runs of changed tiles along each band of rows; a run under an area
-    // that ends on the band above, with the same columns, lengthens it.
-    int count = 0;
-    for (int band = 0; band < kTileRows; ++band) {
-        for (int t = 0; t < kTileColumns;) {
-            if (!tiles[band][t]) {
-                ++t;
-                continue;
+Rect Window::ChangedPart(const Machine& machine, const ColourSet* recoloured, const Rect& area) const {
+    auto changed = [&](int x, int y) {
+        const int at = y * kScreenWidth + x;
+        return machine.vram[at] != shownVram_[at] || (recoloured && (*recoloured)[machine.vram[at]]);
+    };
+    int left = area.x + area.w, right = area.x - 1, top = area.y + area.h, bottom = area.y - 1;
+    for (int y = area.y; y < area.y + area.h; ++y)
+        for (int x = area.x; x < area.x + area.w; ++x)
+            if (changed(x, y)) {
+                left = std::min(left, x);
+                right = std::max(right, x);
+                top = std::min(top, y);
+                bottom = std::max(bottom, y);
             }
-            const int from = t;
-            while (t < kTileColumns && tiles[band][t]) ++t;
-            const Rect run{from * kTile, band * kTile, (t - from) * kTile, kTile};
-            Rect* above = nullptr;
-            for (int a = 0; a < count && !above; ++a)
-                if (areas[a].x == run.x && areas[a].w == run.w && areas[a].y + areas[a].h == run.y) above = &areas[a];
-            if (above) {
-                above->h += kTile;
-            } else {
-                if (count == kMaxAreas) return 0;
-                areas[count++] = run;
-            }
-        }
-    }
-    return count;
+    if (right < left) return area;
+    return {left, top, right - left + 1, bottom - top + 1};
+}
+
+int Window::TileAreas(const TileMask& tiles, AreaList& areas) const {
+    // What one more rectangle costs the display server and us (a request
+    // handled on its own), in window pixels: measured under Xvfb, a few
+    // microseconds, about as much as copying and scaling 6000 pixels.
+    constexpr int kRequestPixels = 6000;
+    const int windowPixelsPerSource = std::max(1, picture_.w * picture_.h / kScreenBytes);
+    return MergeTileAreas(tiles, std::max(1, kRequestPixels / windowPixelsPerSource), areas);
 }
 
 void Window::Show(const Machine& machine) {
@@ -176,18 +191,24 @@ void Window::Show(const Machine& machine) {
         surfaceWidth_ = surface_->w;
         surfaceHeight_ = surface_->h;
     }
+    // Only once there is a surface: a window without one must not keep its
+    // waits from sleeping.
+    contacted_ = true;
     seenVramVersion_ = machine.vramVersion;
     seenDacVersion_ = machine.dacVersion;
 
     const bool whole = !shown_;
     const bool coloursChanged = whole || std::memcmp(shownDac_.data(), machine.dac.data(), kDacBytes) != 0;
+    // A colour whose value changed repaints every pixel that shows it.
+    ColourSet recoloured;
+    const ColourSet* anyRecoloured = !whole && coloursChanged && FindRecoloured(machine, recoloured) ? &recoloured : nullptr;
     TileMask tiles;
-    const int changed = whole ? 0 : ChangedTiles(machine, coloursChanged, tiles);
+    const int changed = whole ? 0 : ChangedTiles(machine, anyRecoloured, tiles);
     if (coloursChanged) {
         shownDac_ = machine.dac;
         BuildColourTable(shownDac_.data(), layout_, colours_);
     }
-    std::array<Rect, kMaxAreas> areas;
+    AreaList areas;
     int areaCount = 1;
     areas[0] = {0, 0, kScreenWidth, kScreenHeight};
     if (!whole) {
@@ -196,12 +217,10 @@ void Window::Show(const Machine& machine) {
             exposed_ = false;
             return;
         }
-        // Past about half the picture, one rectangle is as cheap as many.
-        if (changed < kTileColumns * kTileRows / 2) areaCount = TileAreas(tiles, areas);
-        if (areaCount == 0) {
-            areaCount = 1;
-            areas[0] = {0, 0, kScreenWidth, kScreenHeight};
-        }
+        areaCount = TileAreas(tiles, areas);
+        // Whole tiles are what is compared and merged; only the pixels that
+        // changed in them are scaled and sent.
+        for (int a = 0; a < areaCount; ++a) areas[a] = ChangedPart(machine, anyRecoloured, areas[a]);
     }
     shownVram_ = machine.vram;
 

@@ -8,11 +8,13 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "platform/machine.h"
 #include "platform/sdl/command_line.h"
 #include "platform/sdl/scaler.h"
+#include "platform/sdl/tile_areas.h"
 
 namespace platform::sdl {
 
@@ -45,11 +47,18 @@ public:
     Window& operator=(const Window&) = delete;
 
     uint32_t Id() const { return SDL_GetWindowID(window_); }
+    // The descriptor of the connection to the display that the window's
+    // events come through (X11), or -1 where SDL does not give one.
+    int EventFd();
     // Where the picture is in the window, without the black bars.
     Rect PictureArea() const;
     // Sends the picture if video memory, the colour table or the window's
     // size changed since it was last shown; otherwise sends nothing.
     void Show(const Machine& machine);
+    // Whether the window talked to the display (opened, sent a picture)
+    // since the last call: a reply waited for may have brought events along,
+    // which then sit in SDL's and Xlib's queues, no longer on the connection.
+    bool ContactedDisplay() { return std::exchange(contacted_, false); }
     // The window's size changed: the next Show redraws all of it.
     void Resized() { surfaceStale_ = true; }
     // Uncovered parts are sent again from the surface as it is.
@@ -59,22 +68,22 @@ public:
     bool Gone() const;
 
 private:
-    // The picture is compared in tiles of 8 x 8 source pixels; what changed
-    // is sent as a few rectangles of whole tiles.
-    static constexpr int kTile = 8;
-    static constexpr int kTileColumns = kScreenWidth / kTile, kTileRows = kScreenHeight / kTile;
-    static constexpr int kMaxAreas = 32;
-    using TileMask = std::array<std::array<bool, kTileColumns>, kTileRows>;
+    using ColourSet = std::array<bool, 256>;
 
     bool TakeSurface();
+    // The colours whose value differs from the one shown; whether any does.
+    bool FindRecoloured(const Machine& machine, ColourSet& recoloured) const;
     // Tiles whose pixels differ from what is shown, or use a colour whose
-    // value changed; the number of them.
-    int ChangedTiles(const Machine& machine, bool coloursChanged, TileMask& tiles) const;
-    // The changed tiles as source rectangles; the count, or 0 if there are
-    // too many and the whole picture is cheaper.
-    static int TileAreas(const TileMask& tiles, std::array<Rect, kMaxAreas>& areas);
+    // value changed (none when `recoloured` is null); the number of them.
+    int ChangedTiles(const Machine& machine, const ColourSet* recoloured, TileMask& tiles) const;
+    // The smallest rectangle in `area` that holds every such pixel.
+    Rect ChangedPart(const Machine& machine, const ColourSet* recoloured, const Rect& area) const;
+    // The changed tiles as source rectangles worth sending one by one.
+    int TileAreas(const TileMask& tiles, AreaList& areas) const;
 
     SDL_Window* window_ = nullptr;
+    int eventFd_ = -2;  // -2: not looked up yet
+    bool contacted_ = true;
     // Full screen done by the window itself, where no window manager does it.
     bool ownFullscreen_ = false;
     SDL_Rect windowed_{};
