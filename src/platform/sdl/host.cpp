@@ -15,6 +15,7 @@
 #include <memory>
 
 #include "platform/machine.h"
+#include "platform/record/session.h"
 #include "platform/sdl/clock.h"
 #include "platform/sdl/keymap.h"
 #include "platform/sdl/terminal.h"
@@ -73,13 +74,15 @@ void Start() {
     if (gHost.started) return;
     gHost.started = true;
     AskForPromptWakeups();
-    sdl::terminal::Begin();
+    // A replay takes its keys from the recording alone.
+    if (!record::IsReplaying()) sdl::terminal::Begin();
     gHost.retraceOrigin = Clock::now();
 }
 
 void CloseRequested() {
     if (gHost.quitting) return;
     gHost.quitting = true;
+    record::WindowClosed();
     if (auto quit = TheMachine().quitHandler) quit();
     SetTextMode();
     Exit(0);
@@ -117,6 +120,7 @@ void Pump() {
     if (gHost.window) {
         SDL_Event event;
         while (gHost.window && SDL_PollEvent(&event)) HandleEvent(event);
+        if (record::StopRequested()) CloseRequested();
         if (gHost.window) gHost.window->Show(TheMachine());
     } else {
         sdl::terminal::Poll();
@@ -159,6 +163,15 @@ void IdlePoll() {
     if (++gHost.pollStreak > kFreePolls) WaitUntil(Clock::now() + kPollNap, true);
 }
 
+// A replay runs on the recording's virtual clock, shown at the pace it
+// was played: waits last until the virtual time, in real time.
+bool PaceReplay() {
+    const auto at = record::ReplayClockNanos();
+    if (!at) return false;
+    WaitUntil(gHost.retraceOrigin + std::chrono::nanoseconds(*at));
+    return true;
+}
+
 [[noreturn]] void HostFailure(const char* what) {
     std::fprintf(stderr, "zelko: %s\n", what);
     Exit(1);
@@ -169,6 +182,7 @@ void IdlePoll() {
 // --- keyboard -------------------------------------------------------------
 
 bool KeyPressed() {
+    record::CallScope call(record::Call::KeyPressed);
     Start();
     Pump();
     if (KeyWaiting()) {
@@ -180,8 +194,10 @@ bool KeyPressed() {
 }
 
 uint8_t ReadKey() {
+    record::CallScope call(record::Call::ReadKey);
     Start();
     RealWait();
+    PaceReplay();
     while (!KeyWaiting()) WaitUntil(Clock::now() + 1s, true);
     return TakeKeyByte();
 }
@@ -189,20 +205,29 @@ uint8_t ReadKey() {
 // --- clock -----------------------------------------------------------------
 
 TimeOfDay GetTime() {
+    record::CallScope call(record::Call::GetTime);
     Start();
+    if (record::IsReplaying()) {
+        const TimeOfDay recorded = record::ClockReading({});
+        PaceReplay();
+        return recorded;
+    }
     IdlePoll();
-    return sdl::LocalTimeOfDay();
+    return record::ClockReading(sdl::LocalTimeOfDay());
 }
 
 void Delay(unsigned milliseconds) {
+    record::CallScope call(record::Call::Delay, milliseconds);
     Start();
     RealWait();
-    WaitUntil(Clock::now() + std::chrono::milliseconds(milliseconds));
+    if (!PaceReplay()) WaitUntil(Clock::now() + std::chrono::milliseconds(milliseconds));
 }
 
 void WaitRetrace() {
+    record::CallScope call(record::Call::WaitRetrace);
     Start();
     RealWait();
+    if (PaceReplay()) return;
     auto elapsed = std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - gHost.retraceOrigin);
     auto next = sdl::retrace::PointAt(sdl::retrace::IndexAfter(elapsed.count()));
     WaitUntil(gHost.retraceOrigin + std::chrono::nanoseconds(next));
@@ -240,6 +265,7 @@ void WriteVideoMemory(const uint8_t* frame) {
     Machine& m = TheMachine();
     std::memcpy(m.vram.data(), frame, kScreenBytes);
     ++m.vramVersion;
+    record::FramePresented();
     if (gHost.window) gHost.window->Show(m);
 }
 
@@ -252,6 +278,7 @@ void ConsoleWrite(std::string_view text) {
 }
 
 void Exit(int code) {
+    record::ProgramEnds(code);
     gHost.window.reset();
     gHost.video.reset();
     sdl::terminal::End();
