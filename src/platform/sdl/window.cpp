@@ -11,7 +11,11 @@ namespace {
 [[noreturn]] void Fail(const char* what) {
     throw std::runtime_error(std::string(what) + ": " + SDL_GetError());
 }
+
+WindowPlacement gPlacement;
 }  // namespace
+
+void Window::SetFirstPlacement(const WindowPlacement& placement) { gPlacement = placement; }
 
 VideoSystem::VideoSystem() {
     // Ctrl+C in the terminal ends the program, it does not close the window.
@@ -52,8 +56,10 @@ Window::Window() {
     SDL_Rect usable{0, 0, 640, 480};
     SDL_GetDisplayUsableBounds(0, &usable);
     int scale = FirstWindowScale(usable.w, usable.h);
-    window_ = SDL_CreateWindow("ZELKO", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 320 * scale,
-                               240 * scale, SDL_WINDOW_RESIZABLE);
+    const WindowSize size = gPlacement.size.value_or(WindowSize{320 * scale, 240 * scale});
+    const Uint32 flags = SDL_WINDOW_RESIZABLE | (gPlacement.fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+    window_ = SDL_CreateWindow("ZELKO", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.width, size.height,
+                               flags);
     if (!window_) Fail("cannot open the window");
     SDL_SetWindowMinimumSize(window_, 320, 240);
 }

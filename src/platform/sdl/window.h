@@ -7,9 +7,11 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "platform/machine.h"
+#include "platform/sdl/command_line.h"
 #include "platform/sdl/scaler.h"
 
 namespace platform::sdl {
@@ -26,8 +28,17 @@ public:
 // The largest multiple of 320 x 240 that fits comfortably in this area.
 int FirstWindowScale(int usableWidth, int usableHeight);
 
+// How the window opens, as asked on the command line.
+struct WindowPlacement {
+    std::optional<WindowSize> size;  // the host's choice when empty
+    bool fullscreen = false;
+};
+
 class Window {
 public:
+    // Set once before the game starts; every window opens this way.
+    static void SetFirstPlacement(const WindowPlacement& placement);
+
     Window();  // opens the window "ZELKO"; needs the video subsystem
     ~Window();
     Window(const Window&) = delete;

@@ -1,0 +1,190 @@
+#include "platform/sdl/command_line.h"
+
+#include <SDL.h>
+
+#include <array>
+#include <charconv>
+#include <vector>
+
+#include "zelko_build.h"
+
+namespace platform::sdl {
+
+namespace {
+
+// One option of the command line. `apply` stores it in the options and
+// returns what is wrong with its values, or an empty string.
+struct OptionSpec {
+    std::string_view name;       // the long form, "--window"
+    char shortName;              // 0 when there is none
+    std::string_view valueNames; // how --help shows its values
+    int requiredValues;          // values that must follow it
+    int optionalValues;          // values that may follow, unless they start with '-'
+    std::string_view help;
+    std::string (*apply)(Options&, std::span<const std::string_view> values);
+};
+
+constexpr OptionSpec kOptions[] = {
+    {"--help", 'h', "", 0, 0, "show this help and exit",
+     [](Options& o, std::span<const std::string_view>) {
+         o.help = true;
+         return std::string();
+     }},
+    {"--version", 0, "", 0, 0, "show the version and the build, and exit",
+     [](Options& o, std::span<const std::string_view>) {
+         o.version = true;
+         return std::string();
+     }},
+    {"--fullscreen", 0, "", 0, 0, "start in full screen (Alt+Enter switches back)",
+     [](Options& o, std::span<const std::string_view>) {
+         o.fullscreen = true;
+         return std::string();
+     }},
+    {"--window", 0, "WIDTHxHEIGHT", 1, 0, "open a window of this size in pixels, at least 320x240",
+     [](Options& o, std::span<const std::string_view> values) {
+         auto size = ParseWindowSize(values[0]);
+         if (!size) return "--window: '" + std::string(values[0]) + "' is not WIDTHxHEIGHT, for example 1280x960";
+         if (size->width < kSmallestWindow.width || size->height < kSmallestWindow.height ||
+             size->width > kLargestWindowSide || size->height > kLargestWindowSide)
+             return "--window: " + std::string(values[0]) + " is outside 320x240 to 16384x16384";
+         o.window = size;
+         return std::string();
+     }},
+    {"--record", 0, "FILE", 1, 0, "play, and write a recording of the session to FILE",
+     [](Options& o, std::span<const std::string_view> values) {
+         if (values[0].empty()) return std::string("--record: the file name is empty");
+         if (!o.replay.empty()) return std::string("--record and --replay cannot be used together");
+         o.record = values[0];
+         return std::string();
+     }},
+    {"--replay", 0, "FILE", 1, 0, "show a recorded session at its pace (Esc stops it)",
+     [](Options& o, std::span<const std::string_view> values) {
+         if (values[0].empty()) return std::string("--replay: the file name is empty");
+         if (!o.record.empty()) return std::string("--record and --replay cannot be used together");
+         o.replay = values[0];
+         return std::string();
+     }},
+};
+
+const OptionSpec* FindOption(std::string_view word) {
+    for (const auto& spec : kOptions) {
+        if (word == spec.name) return &spec;
+        if (spec.shortName && word.size() == 2 && word[0] == '-' && word[1] == spec.shortName) return &spec;
+    }
+    return nullptr;
+}
+
+// Whatever is in an argument, the error line stays one line.
+std::string Printable(std::string_view text) {
+    std::string out;
+    for (char c : text) out += (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) ? '?' : c;
+    return out;
+}
+
+bool ParseNumber(std::string_view digits, int& out) {
+    if (digits.empty() || digits.size() > 9) return false;
+    for (char c : digits)
+        if (c < '0' || c > '9') return false;
+    std::from_chars(digits.data(), digits.data() + digits.size(), out);
+    return true;
+}
+
+}  // namespace
+
+std::optional<WindowSize> ParseWindowSize(std::string_view text) {
+    auto x = text.find_first_of("xX");
+    if (x == std::string_view::npos) return std::nullopt;
+    WindowSize size;
+    if (!ParseNumber(text.substr(0, x), size.width) || !ParseNumber(text.substr(x + 1), size.height))
+        return std::nullopt;
+    return size;
+}
+
+ParsedCommandLine ParseCommandLine(std::span<const char* const> args) {
+    ParsedCommandLine result;
+    for (std::size_t i = 1; i < args.size(); ++i) {
+        std::string_view word = args[i];
+        // "--window=1280x960" is the same as "--window 1280x960".
+        std::optional<std::string_view> attached;
+        if (auto eq = word.find('='); word.starts_with("--") && eq != std::string_view::npos) {
+            attached = word.substr(eq + 1);
+            word = word.substr(0, eq);
+        }
+        const OptionSpec* spec = FindOption(word);
+        if (!spec) {
+            result.error = word.starts_with("-") ? "unknown option '" + Printable(word) + "'"
+                                                 : "unexpected argument '" + Printable(word) + "'";
+            return result;
+        }
+        std::vector<std::string_view> values;
+        if (attached) {
+            if (spec->requiredValues + spec->optionalValues == 0) {
+                result.error = "option '" + std::string(spec->name) + "' takes no value";
+                return result;
+            }
+            values.push_back(*attached);
+        }
+        while (static_cast<int>(values.size()) < spec->requiredValues) {
+            if (++i >= args.size()) {
+                result.error = "option '" + std::string(spec->name) + "' needs " + std::string(spec->valueNames);
+                return result;
+            }
+            values.push_back(args[i]);
+        }
+        while (static_cast<int>(values.size()) < spec->requiredValues + spec->optionalValues && i + 1 < args.size() &&
+               !std::string_view(args[i + 1]).starts_with("-"))
+            values.push_back(args[++i]);
+        if (std::string error = spec->apply(result.options, values); !error.empty()) {
+            result.error = Printable(error);
+            return result;
+        }
+    }
+    return result;
+}
+
+std::string HelpText() {
+    std::string text =
+        "Usage: zelko [OPTION]...\n"
+        "ZELKO, a bat-and-ball game for 2 to 4 players on one keyboard.\n"
+        "ZELKO.PIC is read from the current folder, else from the folder the\n"
+        "game was installed with.\n"
+        "\n"
+        "Options:\n";
+    for (const auto& spec : kOptions) {
+        std::string left = "  ";
+        left += spec.shortName ? std::string{'-', spec.shortName} + ", " : "    ";
+        left += spec.name;
+        if (!spec.valueNames.empty()) left += " " + std::string(spec.valueNames);
+        if (left.size() < 30) left.resize(30, ' ');
+        else left += "  ";
+        text += left + std::string(spec.help) + "\n";
+    }
+    text +=
+        "\n"
+        "Keys:\n"
+        "  P1 (top)     1 left, 2 right      P2 (bottom)  Left, Right\n"
+        "  P3 (left)    0 up, P down         P4 (right)   G up, V down\n"
+        "  A key starts a bat moving; the same key again stops it.\n"
+        "  Menu: Up, Down, Enter or Space; P play, O options, C credits, Q quit.\n"
+        "  Esc leaves a rally; Alt+Enter switches full screen;\n"
+        "  F12 saves a screenshot in the pictures folder.\n"
+        "\n"
+        "Exit status:\n"
+        "  0    the game ended normally\n"
+        "  1    the window could not be opened, or a replay went another way\n"
+        "  2    a bad command line, ZELKO.PIC was not found, or a recording\n"
+        "       that cannot be replayed\n"
+        "  5    ZELKO.PIC could not be opened (access denied)\n"
+        "  100  ZELKO.PIC could not be read (too short or damaged)\n"
+        "  203  not enough memory\n";
+    return text;
+}
+
+std::string VersionText() {
+    SDL_version linked;
+    SDL_GetVersion(&linked);
+    return "ZELKO 1.00\nbuild " + std::string(kZelkoBuild) + ", SDL " + std::to_string(linked.major) + "." +
+           std::to_string(linked.minor) + "." + std::to_string(linked.patch) + "\n";
+}
+
+}  // namespace platform::sdl

@@ -1,3 +1,0 @@
-#include "shell/program.h"
-
-int main() { ZelkoMain(); }

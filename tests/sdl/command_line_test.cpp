@@ -1,0 +1,104 @@
+// The command line of the window host: every option, and every way a
+// command line can be wrong.
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "platform/sdl/command_line.h"
+
+namespace {
+
+using platform::sdl::Options;
+using platform::sdl::ParseCommandLine;
+using platform::sdl::WindowSize;
+
+struct Case {
+    std::vector<const char*> args;  // after the program's name
+    Options want;
+    std::string error;  // a part of the error line; empty when the command line is good
+};
+
+Options With(bool help, bool version, bool fullscreen, std::optional<WindowSize> window = std::nullopt) {
+    Options o;
+    o.help = help;
+    o.version = version;
+    o.fullscreen = fullscreen;
+    o.window = window;
+    return o;
+}
+
+TEST(CommandLine, ParsesEveryOptionAndNamesWhatIsWrong) {
+    const Options none;
+    const Case cases[] = {
+        {{}, none, ""},
+        {{"--help"}, With(true, false, false), ""},
+        {{"-h"}, With(true, false, false), ""},
+        {{"--version"}, With(false, true, false), ""},
+        {{"--fullscreen"}, With(false, false, true), ""},
+        {{"--window", "1280x960"}, With(false, false, false, WindowSize{1280, 960}), ""},
+        {{"--window=800X600"}, With(false, false, false, WindowSize{800, 600}), ""},
+        {{"--window", "320x240"}, With(false, false, false, WindowSize{320, 240}), ""},
+        {{"--window", "640x480", "--fullscreen"}, With(false, false, true, WindowSize{640, 480}), ""},
+        {{"--window", "640x480", "--window", "800x600"}, With(false, false, false, WindowSize{800, 600}), ""},
+        {{"--fulscreen"}, none, "unknown option '--fulscreen'"},
+        {{"-x"}, none, "unknown option '-x'"},
+        {{"--"}, none, "unknown option '--'"},
+        {{"-"}, none, "unknown option '-'"},
+        {{"ZELKO.PIC"}, none, "unexpected argument 'ZELKO.PIC'"},
+        {{"--fullscreen", "--bogus"}, none, "unknown option '--bogus'"},
+        {{"--fullscreen=yes"}, none, "'--fullscreen' takes no value"},
+        {{"--window"}, none, "'--window' needs WIDTHxHEIGHT"},
+        {{"--window", "1280"}, none, "'1280' is not WIDTHxHEIGHT"},
+        {{"--window", "1280x"}, none, "'1280x' is not WIDTHxHEIGHT"},
+        {{"--window", "x960"}, none, "'x960' is not WIDTHxHEIGHT"},
+        {{"--window", "-640x480"}, none, "'-640x480' is not WIDTHxHEIGHT"},
+        {{"--window", "+640x480"}, none, "'+640x480' is not WIDTHxHEIGHT"},
+        {{"--window", " 640x480"}, none, "' 640x480' is not WIDTHxHEIGHT"},
+        {{"--window", "640x480x2"}, none, "'640x480x2' is not WIDTHxHEIGHT"},
+        {{"--window", "640*480"}, none, "'640*480' is not WIDTHxHEIGHT"},
+        {{"--window", "99999999999x480"}, none, "'99999999999x480' is not WIDTHxHEIGHT"},
+        {{"--window", "319x240"}, none, "319x240 is outside 320x240"},
+        {{"--window", "320x239"}, none, "320x239 is outside 320x240"},
+        {{"--window", "16385x960"}, none, "16385x960 is outside"},
+        {{"--window", "0x0"}, none, "0x0 is outside"},
+        {{"--window="}, none, "'' is not WIDTHxHEIGHT"},
+        // Whatever the argument holds, the error stays on one line.
+        {{"--bad\noption"}, none, "unknown option '--bad?option'"},
+        {{"--window", "64\n0x480"}, none, "'64?0x480' is not WIDTHxHEIGHT"},
+    };
+    for (const auto& c : cases) {
+        std::vector<const char*> argv{"zelko"};
+        argv.insert(argv.end(), c.args.begin(), c.args.end());
+        std::string shown;
+        for (const char* a : c.args) shown += std::string(" ") + a;
+        SCOPED_TRACE("zelko" + shown);
+        const auto parsed = ParseCommandLine(argv);
+        if (c.error.empty()) {
+            EXPECT_EQ(parsed.error, "");
+            EXPECT_EQ(parsed.options.help, c.want.help);
+            EXPECT_EQ(parsed.options.version, c.want.version);
+            EXPECT_EQ(parsed.options.fullscreen, c.want.fullscreen);
+            EXPECT_EQ(parsed.options.window, c.want.window);
+        } else {
+            EXPECT_NE(parsed.error.find(c.error), std::string::npos) << "error line: " << parsed.error;
+            EXPECT_EQ(parsed.error.find('\n'), std::string::npos) << parsed.error;
+        }
+    }
+}
+
+TEST(CommandLine, HelpNamesEveryOptionTheKeysAndTheExitCodes) {
+    const std::string help = platform::sdl::HelpText();
+    for (const char* part : {"--help", "--version", "--fullscreen", "--window WIDTHxHEIGHT", "Keys:", "F12",
+                             "Alt+Enter", "Exit status:", "  2 "})
+        EXPECT_NE(help.find(part), std::string::npos) << part;
+}
+
+TEST(CommandLine, VersionStartsWithTheGamesBannerAndNamesTheBuild) {
+    const std::string version = platform::sdl::VersionText();
+    EXPECT_EQ(version.rfind("ZELKO 1.00\nbuild ", 0), 0u) << version;
+    EXPECT_EQ(version.back(), '\n');
+}
+
+}  // namespace
