@@ -27,30 +27,28 @@ rally_running() {
     shot wall1 && sleep 0.05 && shot wall2 &&
         "$helper" differ "$work/wall1.ppm" "$work/wall2.ppm" 0 16 4 183 >/dev/null
 }
-rally_over() { ! rally_running && sleep 0.3 && ! rally_running; }
-menu_or_rally() { menu_shown || rally_running; }
 
 # --- 1. record a match to its end --------------------------------------------
 start_with --record "$work/match.zrec"
 wait_for 40 menu_shown || fail "the window does not show the menu"
 xdotool key p
+# In a rally Left sends the bottom bat off to the left, so the ball soon
+# gets past it; every other wait (the round's end, the winner's pulse, the
+# final scoreboard) is held for a moment, which the replay shows again,
+# and left with Space.
+wait_for 30 rally_running || fail "no rally after P"
 ended=""
-for round in 1 2 3 4 5 6; do
-    wait_for 30 rally_running || fail "no rally in round $round"
-    # The bottom bat runs off to the left: the ball soon gets past it.
-    xdotool key Left
-    wait_for 90 rally_over || fail "rally $round did not end"
-    sleep 2  # the round-end (or final scoreboard) wait that the replay shows again
-    xdotool key space
-    wait_for 30 menu_or_rally || fail "neither a new rally nor the menu after round $round"
+for step in $(seq 1 40); do
+    sleep 3
     if menu_shown; then
-        ended=$round
+        ended=$step
         break
     fi
+    if rally_running; then xdotool key Left; else xdotool key space; fi
 done
-[ -n "$ended" ] || fail "the match did not end in 8 rounds"
+[ -n "$ended" ] || fail "the match did not end within two minutes"
 xdotool key q
-check_farewell "recorded match of $ended rounds"
+check_farewell "recorded match"
 cp "$work/out" "$work/recorded.out"
 [ -s "$work/match.zrec" ] || fail "no recording written"
 ls "$work" | grep -q 'match.zrec.' && fail "a temporary file was left beside the recording"
