@@ -10,6 +10,7 @@
 // differs from the recording (the first frame where it was seen is named);
 // 2 the file cannot be replayed (unreadable, damaged, another format version,
 // game version or ZELKO.PIC) or the command line is wrong.
+#include <algorithm>
 #include <chrono>
 #include <cinttypes>
 #include <cstdio>
@@ -66,6 +67,14 @@ int main(int argc, char** argv) {
     ResetGameState();
     record::StartReplay(std::move(loaded.recording));
     if (verify) record::OnMismatch([](const record::Mismatch&) { throw StopAtMismatch{}; });
+    // The menu clears the scores, so they are taken from the last frame of a match.
+    static int players = 0;
+    static uint16_t scores[4] = {};
+    headless::SetObserver({.onPresent = [](uint64_t) {
+        if (gs.cursorFrame != kMenuPlay) return;
+        players = gs.lastPaddle + 1;
+        std::copy(gs.score, gs.score + 4, scores);
+    }});
 
     const auto start = std::chrono::steady_clock::now();
     std::string failure;
@@ -89,9 +98,10 @@ int main(int argc, char** argv) {
     }
 
     std::printf("frames: %" PRIu64 "\n", report.frames);
-    std::printf("scores:");
-    for (int p = 0; p <= gs.lastPaddle && p < 4; ++p) std::printf(" %u", static_cast<unsigned>(gs.score[p]));
-    std::printf("\n");
+    if (players == 0) std::printf("scores: no match played\n");
+    else std::printf("scores:");
+    for (int p = 0; p < players && p < 4; ++p) std::printf(" P%d %u", p + 1, static_cast<unsigned>(scores[p]));
+    if (players > 0) std::printf("\n");
     std::printf("exit code: %d\n", report.exitCode);
     std::printf("state hash: %016" PRIX64 "\n", report.finalCheck);
     std::printf("replayed in %.3f s (%.0f frames a second)\n", seconds,
