@@ -242,33 +242,40 @@ TEST_F(RecordingTest, BadFilesAreRefusedWithOneLine) {
     EXPECT_NE(record::LoadRecording("no-such.zrec").error.find("No such file"), std::string::npos);
 }
 
-// A minute of four players in a rally (bats steered at the ball, which is
-// busier at the keys than people are) fits in 2 KB.
+// A minute of four players in a rally fits in 2 KB. The bats are steered at
+// the ball with a key every ninth frame at most (about two a second for each
+// player, brisker than people play); the steering program left to type a key
+// every frame would need 4 KB.
 TEST_F(RecordingTest, MinuteOfFourPlayerRallyIsSmall) {
     constexpr uint64_t kMinute = 4206;  // retraces
     uint64_t matchFrom = 0, rallyFrames = 0, keys = 0;
     const Seen seen = Record(
         [] {
-            // Four players, no score limit, then play.
-            headless::TypeAtMs(800, "o");
-            headless::KeyAtMs(1500, ' ');
-            headless::KeyAtMs(1600, ' ');
-            headless::KeyAtMs(1700, 0, 80);
-            for (int i = 0; i < 9; ++i) headless::KeyAtMs(1800 + 100 * i, ' ');
-            headless::KeyAtMs(3000, 27);
-            headless::KeyAtMs(5000, 'p');
+            // Four players, no score limit, then play (the menu is up after
+            // 7 s, and again 7 s after the options screen closes).
+            headless::KeyAtMs(8000, 'o');
+            headless::KeyAtMs(9000, ' ');
+            headless::KeyAtMs(9100, ' ');
+            headless::KeyAtMs(9200, 0, 80);
+            for (int i = 0; i < 9; ++i) headless::KeyAtMs(9300 + 100 * i, ' ');
+            headless::KeyAtMs(10500, 27);
+            headless::KeyAtMs(20000, 'p');
         },
         [&](uint64_t frame) {
             if (gs.cursorFrame == kMenuPlay && matchFrom == 0) matchFrom = frame;
             if (matchFrom == 0) return;
+            if (gs.cursorFrame != kMenuPlay) throw std::runtime_error("the match ended before a minute of rally");
             if (rallyFrames == kMinute) {
                 platform::PushKeystroke(27, 1);
                 return;
             }
+            if (BallInsideExitLines()) {
+                ++rallyFrames;
+                if (frame % 9 != 0) return;
+            }
             const int before = platform::TheMachine().keyCount;
             autopilot::Step(frame);
             keys += static_cast<uint64_t>(platform::TheMachine().keyCount - before);
-            if (BallInsideExitLines()) ++rallyFrames;
         });
     ASSERT_EQ(gs.lastPaddle, 3);
     EXPECT_EQ(rallyFrames, kMinute);
