@@ -7,12 +7,15 @@
 #   four-players-bonus.zrec   four players, no score limit, bat keys typed
 #                             until the bonus target has been hit and burst
 # Usage: tests/recordings/record-sessions.sh BUILD-DIR [NAME]...
+# (ZELKO_RECORDINGS_OUT=DIR writes them elsewhere, for example to compare
+# builds.)
 # Run it when the game's behaviour changes on purpose, then check the new
 # files in with the change.
 here=$(cd "$(dirname "$0")" && pwd)
 build_arg=${1:?usage: $0 BUILD-DIR [NAME]...}
 shift
 source "$here/../window/window_lib.sh" "$build_arg"
+out=${ZELKO_RECORDINGS_OUT:-$here}
 wanted=("${@:-match-2p options-hidden-key four-players-bonus}")
 wanted=(${wanted[@]})
 
@@ -35,8 +38,8 @@ finish() {
     xdotool key q
     check_farewell "$1"
     (cd "$build" && ./zelko-replay --verify "$work/$1.zrec") >"$work/check" 2>&1 || fail "$1 does not verify"
-    cp "$work/$1.zrec" "$here/$1.zrec"
-    pass "$1.zrec: $(stat -c %s "$here/$1.zrec") bytes; $(tr '\n' ' ' <"$work/check")"
+    cp "$work/$1.zrec" "$out/$1.zrec"
+    pass "$1.zrec: $(stat -c %s "$out/$1.zrec") bytes; $(tr '\n' ' ' <"$work/check")"
 }
 
 match-2p() {
@@ -87,8 +90,8 @@ four-players-bonus() {
     check_farewell four-players-bonus
     (cd "$build" && ./zelko-replay --verify "$work/four-players-bonus.zrec") >"$work/check" 2>&1 ||
         fail "four-players-bonus does not verify"
-    cp "$work/four-players-bonus.zrec" "$here/"
-    pass "four-players-bonus.zrec: $(stat -c %s "$here/four-players-bonus.zrec") bytes; $(tr '\n' ' ' <"$work/check")"
+    cp "$work/four-players-bonus.zrec" "$out/"
+    pass "four-players-bonus.zrec: $(stat -c %s "$out/four-players-bonus.zrec") bytes; $(tr '\n' ' ' <"$work/check")"
 }
 
 for name in "${wanted[@]}"; do "$name"; done
