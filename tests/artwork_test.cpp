@@ -145,6 +145,11 @@ constexpr FlatArea kFlatAreas[] = {
     {"player count and its background", 3, {88, 41, 8, 8}},
     {"serve speed and its background", 3, {116, 78, 8, 8}},
     {"score-limit digit in the eraser", 3, {83, 60, 7, 7}},
+    // ... and with room round them in their boxes: two pixels on every side,
+    // up to the "0" beside the limit's tens digit.
+    {"room round the player count", 3, {86, 39, 11, 11}},
+    {"room round the serve speed", 3, {114, 77, 11, 11}},
+    {"room round the score limit's tens", 3, {81, 58, 10, 11}},
     {"top player's final score", 4, {115, 95, 22, 9}},
     {"bottom player's final score", 4, {120, 120, 22, 9}},
     {"left player's final score", 4, {190, 100, 22, 9}},
@@ -161,6 +166,17 @@ TEST_F(ArtworkTest, AreasUnderDigitPlacesAreFlat) {
             for (int x = a.r.x; x < a.r.x + a.r.w; ++x)
                 ASSERT_EQ(at(x, y), first) << a.name << " at " << x << "," << y;
     }
+}
+
+TEST_F(ArtworkTest, NothingOfTheScorePanelIsCutByTheFinalScoreboard) {
+    // The scoreboard covers screen (56..263, 54..146) at the match end; where
+    // its right edge crosses the panel there must be nothing but the panel's
+    // plain metal, or a piece of a word or a frame peeks out beside it.
+    for (int y = 54; y <= 146; ++y)
+        for (int x : {263, 264}) {
+            const int c = Picture(1, x, y);
+            ASSERT_TRUE(c >= 112 && c <= 117) << "colour " << c << " at " << x << "," << y;
+        }
 }
 
 TEST_F(ArtworkTest, PulseColoursAreStoredBelow32) {

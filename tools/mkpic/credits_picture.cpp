@@ -13,8 +13,11 @@ namespace {
 
 constexpr int kCardX = 6, kCardY = 22, kCardW = 308, kCardH = 175;
 
-// The little field in the middle of the bat diagram.
-constexpr int kMiniX = 56, kMiniY = 54, kMiniSize = 48;
+// The little field in the middle of the bat diagram, far enough in that the
+// left player's tag fits between the card's edge and it.
+constexpr int kMiniX = 60, kMiniY = 54, kMiniSize = 48;
+constexpr int kSideGap = 6;  // between the little field and the side keys
+constexpr int kTagGap = 4;   // ... and the side tags
 
 const char kLeftKey[] = {kArrowLeft, 0};
 const char kRightKey[] = {kArrowRight, 0};
@@ -111,11 +114,12 @@ void DrawBatKeys(Canvas& c) {
         const char* down;
         int x;
     };
-    const Side sides[2] = {{2, "P3 LEFT", "0", "P", 14}, {3, "P4 RIGHT", "G", "V", 110}};
+    const Side sides[2] = {{2, "P3 LEFT", "0", "P", kMiniX - kTagGap - TagWidth("P3 LEFT")},
+                           {3, "P4 RIGHT", "G", "V", kMiniX + kMiniSize + kTagGap}};
     for (const Side& s : sides) {
         PlayerTag(c, s.x, kMiniY + 4, s.p, s.tag);
         const bool left = s.p == 2;
-        const int keyX = left ? kMiniX - 6 - KeycapWidth(s.up) : kMiniX + kMiniSize + 6;
+        const int keyX = left ? kMiniX - kSideGap - KeycapWidth(s.up) : kMiniX + kMiniSize + kSideGap;
         const int arrowX = left ? keyX - 8 : keyX + KeycapWidth(s.up) + 3;
         Keycap(c, keyX, kMiniY + 16, s.up);
         DrawText(c, arrowX, kMiniY + 18, kUpKey, Body());
@@ -131,24 +135,28 @@ void KeyLine(Canvas& c, int x, int y, std::initializer_list<const char*> keys, s
 }
 
 void DrawMenuKeys(Canvas& c) {
-    const int x = 168;
-    DrawText(c, x, 28, "IN THE MENUS", Heading());
-    KeyLine(c, x, 39, {"P"}, "PLAY");
-    KeyLine(c, x, 52, {"O"}, "OPTIONS");
-    KeyLine(c, x, 65, {"C"}, "CREDITS");
-    KeyLine(c, x, 78, {"Q", "ESC"}, "QUIT");
-    KeyLine(c, x, 91, {kUpKey, kDownKey}, "PICK AN ITEM");
-    KeyLine(c, x, 104, {"ENTER", "SPACE"}, "CHOOSE IT");
-    DrawText(c, x, 120, "IN A RALLY", Heading());
-    KeyLine(c, x, 131, {"ESC"}, "QUITS THE GAME");
+    const int x = 168, x2 = x + 62;  // two columns of keys in the menu lines
+    DrawText(c, x, 27, "IN THE MENUS", Heading());
+    KeyLine(c, x, 37, {"P"}, "PLAY");
+    KeyLine(c, x2, 37, {"O"}, "OPTIONS");
+    KeyLine(c, x, 49, {"C"}, "CREDITS");
+    KeyLine(c, x2, 49, {"Q", "ESC"}, "QUIT");
+    KeyLine(c, x, 61, {kUpKey, kDownKey}, "PICK AN ITEM");
+    KeyLine(c, x, 73, {"ENTER", "SPACE"}, "CHOOSE IT");
+    DrawText(c, x, 88, "IN A RALLY", Heading());
+    KeyLine(c, x, 98, {"ESC"}, "QUITS THE GAME");
+    // The field stands still after a rally until a key.
+    DrawText(c, x, 112, "AFTER A RALLY", Heading());
+    KeyLine(c, x, 122, {"ANY KEY"}, "NEXT BALL");
+    KeyLine(c, x, 134, {"ESC"}, "BACK TO THE MENU");
 }
 
 void DrawScoring(Canvas& c) {
-    const int x = 16;
-    DrawText(c, x, 146, "SCORING", Heading());
+    const int x = 16, y = 148;
+    DrawText(c, x, y, "SCORING", Heading());
     TextStyle credit = Plain(RampAt(pal::kSteel, 16, 10));
     const std::string_view who = "ZELKO 1.00 BY THE ZELKO TEAM";
-    DrawText(c, kCardX + kCardW - 8 - TextWidth(who), 146, who, credit);
+    DrawText(c, kCardX + kCardW - 8 - TextWidth(who), y, who, credit);
     const TextStyle pts = Plain(RampAt(pal::kFire, 16, 14));
     struct Rule {
         const char* points;
@@ -160,11 +168,11 @@ void DrawScoring(Canvas& c) {
         {"+1", "FOR A WING OF THE BONUS TARGET, +3 FOR ITS CORE"},
         {"", "A BAT KEY STARTS THE BAT, THE SAME KEY AGAIN STOPS IT"},
     };
-    int y = 156;
+    int ry = y + 9;
     for (const Rule& r : kRules) {
-        DrawText(c, x + 2, y, r.points, pts);
-        DrawText(c, x + 24, y, r.text, Body());
-        y += 9;
+        DrawText(c, x + 2, ry, r.points, pts);
+        DrawText(c, x + 24, ry, r.text, Body());
+        ry += 9;
     }
 }
 

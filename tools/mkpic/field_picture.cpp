@@ -132,26 +132,74 @@ void DrawPlayerBox(Canvas& c, int p) {
     Well(c, onesX - 16 - 2, rowY - 3, 29, 12, RampAt(pal::kNavy, 16, 0));
 }
 
+// The final scoreboard covers the panel's columns up to its right edge in its
+// rows; what stands in those rows must lie wholly left or wholly right of that
+// edge, or a piece of it peeks out beside the board at the match end.
+constexpr int kBoardRight = kScoreboardX + kScoreboardW - 1;
+constexpr int kBoardTop = kScoreboardY, kBoardBottom = kScoreboardY + kScoreboardH - 1;
+
+// Two rows of status lamps that blink with the pulse of play, one group over
+// each column of player boxes.
+void DrawLamps(Canvas& c) {
+    constexpr int kLampY = 64, kPitch = 9;
+    for (int column = 0; column < 2; ++column) {
+        const int boxX = kPlayerBoxX + kScoreColumnStep * column;
+        for (int k = 0; k < 4; ++k) {
+            const int x = boxX + kPlayerBoxW / 2 - (3 * kPitch + 5) / 2 + kPitch * k;
+            Well(c, x, kLampY, 5, 5, k % 2 ? pal::kPulseLed : pal::kPulseLamp);
+        }
+    }
+    static_assert(kPlayerBoxX + kScoreColumnStep > kBoardRight, "the right-hand lamps stand clear of the scoreboard");
+    static_assert(kLampY >= kBoardTop && kLampY + 5 <= kBoardBottom);
+}
+
+// The bonus target and what it is worth, below the scoreboard's rows.
+void DrawBonusKey(Canvas& c) {
+    constexpr int kTop = kBoardBottom + 1;
+    Well(c, 212, kTop, 96, 21, RampAt(pal::kNavy, 16, 1));
+    DrawBonusTarget(c, 222 - 12, kTop + 3 - 6);
+    TextStyle small;
+    small.rows = RampRows(pal::kTeal, 16, 15, 11, kFontHeight);
+    DrawText(c, 252, kTop + 3, "BONUS", small);
+    TextStyle rule;
+    rule.rows = {RampAt(pal::kGrey, 15, 12)};
+    DrawText(c, 217, kTop + 12, "WING +1", rule);
+    DrawText(c, 303 - TextWidth("CORE +3"), kTop + 12, "CORE +3", rule);
+}
+
+// After a rally the field stands still until a key: say which key does what.
+void DrawRoundEndKeys(Canvas& c) {
+    constexpr int kTop = 171;
+    TextStyle text;
+    text.rows = {RampAt(pal::kGrey, 15, 13)};
+    text.shadow = 0;
+    const int anyW = KeycapWidth("ANY KEY");
+    Keycap(c, 212, kTop, "ANY KEY");
+    DrawText(c, 212 + anyW + 4, kTop + 2, "NEXT BALL", text);
+    Keycap(c, 212, kTop + kKeycapHeight + 1, "ESC");
+    DrawText(c, 212 + KeycapWidth("ESC") + 4, kTop + kKeycapHeight + 3, "MENU", text);
+}
+
 void DrawPanel(Canvas& c) {
     DrawPanelBackground(c);
-    DrawLogo(c, 261, 12, 3);
-    // Status lamps that blink with the pulse of play.
-    for (int k = 0; k < 8; ++k) Well(c, 229 + 8 * k, 44, 5, 5, k % 2 ? pal::kPulseLed : pal::kPulseLamp);
+    DrawLogo(c, 261, 10, 3);
     TextStyle head;
     head.rows = RampRows(pal::kGrey, 15, 14, 9, kFontHeight);
     head.shadow = 0;
-    DrawTextCentred(c, 260, 66, "SCORES", head);
+    // Above the scoreboard's rows, shadow included.
+    constexpr int kHeadY = 44;
+    static_assert(kHeadY + kFontHeight < kBoardTop);
+    DrawTextCentred(c, 260, kHeadY, "SCORES", head);
+    const int headHalf = TextWidth("SCORES") / 2;
+    for (int side = -1; side <= 1; side += 2) {
+        const int inner = 260 + side * (headHalf + 6), outer = 260 + side * 48;
+        HLine(c, inner, outer, kHeadY + 3, RampAt(pal::kGunmetal, 6, 5));
+        HLine(c, inner, outer, kHeadY + 4, RampAt(pal::kGunmetal, 6, 0));
+    }
+    DrawLamps(c);
     for (int p = 0; p < 4; ++p) DrawPlayerBox(c, p);
-    // The bonus target and what it is worth.
-    Well(c, 212, 146, 96, 40, RampAt(pal::kNavy, 16, 1));
-    DrawBonusTarget(c, 220 - 12, 153 - 6);
-    TextStyle small;
-    small.rows = RampRows(pal::kTeal, 16, 15, 11, kFontHeight);
-    DrawText(c, 248, 150, "BONUS", small);
-    TextStyle rule;
-    rule.rows = {RampAt(pal::kGrey, 15, 12)};
-    DrawText(c, 216, 164, "WING   +1", rule);
-    DrawText(c, 216, 174, "CORE   +3", rule);
+    DrawBonusKey(c);
+    DrawRoundEndKeys(c);
 }
 
 }  // namespace

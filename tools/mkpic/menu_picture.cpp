@@ -1,5 +1,7 @@
 #include "menu_picture.h"
 
+#include <string_view>
+
 #include "font.h"
 #include "palette.h"
 #include "widgets.h"
@@ -35,6 +37,19 @@ void DrawFloor(Canvas& c) {
         Line(c, vx + k * 6, kHorizonY + 1, xb, 199, RampAt(pal::kViolet, 16, 9));
     }
     HLine(c, 0, 319, kHorizonY, RampAt(pal::kViolet, 16, 14));
+}
+
+// Small print at the foot of the menu on a dark plate of its own, so that no
+// line of the floor grid runs through it.
+void DrawFootTag(Canvas& c, int x, std::string_view text) {
+    constexpr int kY = 190, kPad = 3;
+    const int w = TextWidth(text) + 2 * kPad + 1, h = kFontHeight + 2 * kPad - 1;
+    FillRect(c, x - kPad, kY - kPad + 1, w, h, RampAt(pal::kNavy, 16, 0));
+    Bevel(c, x - kPad, kY - kPad + 1, w, h, RampAt(pal::kViolet, 16, 8), RampAt(pal::kViolet, 16, 4));
+    TextStyle foot;
+    foot.rows = {RampAt(pal::kViolet, 16, 15)};
+    foot.shadow = RampAt(pal::kViolet, 16, 2);
+    DrawText(c, x, kY + 1, text, foot);
 }
 
 }  // namespace
@@ -133,11 +148,8 @@ Canvas DrawMenuPicture() {
         DrawMask(c, m, 161 - m.width / 2, cursorMid - m.height / 2, item);
     }
 
-    TextStyle foot;
-    foot.rows = {RampAt(pal::kViolet, 16, 15)};
-    foot.shadow = 0;
-    DrawText(c, 6, 190, "V1.00", foot);
-    DrawText(c, 314 - TextWidth("ZELKO TEAM"), 190, "ZELKO TEAM", foot);
+    DrawFootTag(c, 7, "V1.00");
+    DrawFootTag(c, 313 - TextWidth("ZELKO TEAM"), "ZELKO TEAM");
     return c;
 }
 

@@ -1,5 +1,7 @@
 #include "sprites.h"
 
+#include <string_view>
+
 #include "font.h"
 #include "menu_picture.h"
 #include "palette.h"
@@ -118,7 +120,9 @@ void DrawDigit7(Canvas& c, int x, int y, int d, const std::vector<uint8_t>& rows
 // ------------------------------------------------------------- options ----
 
 // Options panel, in panel coordinates (the game lays it at (77, 94)). The
-// items sit on the cursor rows; the values go into flat wells.
+// items sit on the cursor rows; the three values stand in a column of equal
+// boxes, each digit where the game writes it, with a word that says what it
+// counts.
 constexpr int kItemTop[4] = {8, 27, 46, 65};
 constexpr const char* kOptionLabels[4] = {"PLAYERS", "SCORE LIMIT", "SERVE SPEED", "DONE"};
 constexpr int kPlayerDigitX = 165 - kOptionsPanelX, kPlayerDigitY = 102 - kOptionsPanelY;
@@ -126,47 +130,61 @@ constexpr int kServeDigitX = 193 - kOptionsPanelX, kServeDigitY = 140 - kOptions
 constexpr int kLimitAreaX = 157 - kOptionsPanelX, kLimitAreaY = 119 - kOptionsPanelY;
 constexpr int kLimitAreaW = 82, kLimitAreaH = 10;
 constexpr int kLimitDigitX = 160 - kOptionsPanelX, kLimitDigitY = 121 - kOptionsPanelY;
-constexpr int kLedX = 82, kLedY = 64, kLedPitch = 8;
+constexpr int kOptionDigit = 7;
+// Value boxes: one width for all three; inside each, two rows free above and
+// below the digit, four columns before the limit's tens digit.
+constexpr int kValueBoxRoom = 2;
+constexpr int kValueBoxX = kLimitDigitX - 5, kValueBoxW = 82, kValueBoxH = kOptionDigit + 2 * kValueBoxRoom + 2;
+constexpr int ValueBoxTop(int digitY) { return digitY - kValueBoxRoom - 1; }
+constexpr int kWordGap = 5;  // between a value and its word, as between two words
+// The hidden lights run along the DONE row, as wide as the value boxes.
+constexpr int kLedCount = 10, kLedPitch = 8, kLedSize = 6;
+constexpr int kLedX = kValueBoxX + (kValueBoxW - kLedCount * kLedPitch) / 2;
+constexpr int kLedY = kItemTop[3];
+static_assert(kValueBoxX + kValueBoxW <= kLimitAreaX + kLimitAreaW, "the limit area holds the box's right edge");
+static_assert(ValueBoxTop(kLimitDigitY) < kLimitAreaY &&
+                  ValueBoxTop(kLimitDigitY) + kValueBoxH - 1 > kLimitAreaY + kLimitAreaH - 1,
+              "the limit area lies inside its box's rows");
 
 uint8_t OptionsPanelFace() { return RampAt(pal::kSteel, 16, 3); }
 uint8_t ValueWellFill() { return RampAt(pal::kNavy, 16, 0); }
 
 std::vector<uint8_t> OptionDigitRows() { return RampRows(pal::kFire, 16, 15, 9, 7); }
 
-// The score-limit well: an empty place for the tens digit, then the "0" of
-// the limit and the word POINTS, so that digit 3 reads "30 POINTS".
-void DrawLimitWell(Canvas& c, int x, int y, bool noLimit) {
-    Well(c, x, y, kLimitAreaW, kLimitAreaH, ValueWellFill());
-    TextStyle text;
-    text.rows = RampRows(pal::kTeal, 16, 15, 10, 7);
-    constexpr int kTensX = kLimitDigitX - kLimitAreaX, kTensY = kLimitDigitY - kLimitAreaY;
-    if (noLimit) {
-        DrawText(c, x + kTensX, y + kTensY, "NO LIMIT", text);
-        return;
-    }
-    DrawDigit7(c, x + kTensX + 8, y + kTensY, 0, OptionDigitRows());
-    DrawText(c, x + kTensX + 18, y + kTensY, "POINTS", text);
+void ValueBox(Canvas& c, int digitY) {
+    Well(c, kValueBoxX, ValueBoxTop(digitY), kValueBoxW, kValueBoxH, ValueWellFill());
 }
 
-void DrawOptionsPanel(Canvas& s, int ox, int oy) {
+// The panel with either "0 POINTS" after the place of the limit's tens digit
+// (so that digit 3 reads "30 POINTS") or "NO LIMIT" there.
+Canvas OptionsPanel(bool noLimit) {
     Canvas p(kOptionsPanelW, kOptionsPanelH);
     RaisedPanel(p, 0, 0, kOptionsPanelW, kOptionsPanelH, OptionsPanelFace());
     TextStyle label;
     label.rows = RampRows(pal::kGrey, 15, 14, 9, 7);
     label.shadow = RampAt(pal::kSteel, 16, 0);
     for (int k = 0; k < 4; ++k) DrawText(p, 8, kItemTop[k], kOptionLabels[k], label);
-    // Value wells: flat around each digit and around the pixels one off it
-    // that the game reads as the digit's background.
-    Well(p, kPlayerDigitX - 4, kPlayerDigitY - 3, 17, 13, ValueWellFill());
-    Well(p, kServeDigitX - 4, kServeDigitY - 3, 17, 13, ValueWellFill());
-    DrawLimitWell(p, kLimitAreaX, kLimitAreaY, false);
+    // Boxes flat around each digit and around the pixels one off it that the
+    // game reads as the digit's background.
+    TextStyle word;
+    word.rows = RampRows(pal::kTeal, 16, 15, 10, 7);
+    ValueBox(p, kPlayerDigitY);
+    DrawText(p, kPlayerDigitX + kOptionDigit + kWordGap, kPlayerDigitY, "BATS", word);
+    ValueBox(p, kLimitDigitY);
+    if (noLimit) {
+        DrawText(p, kLimitDigitX, kLimitDigitY, "NO LIMIT", word);
+    } else {
+        const int onesX = kLimitDigitX + kOptionDigit + 1;
+        DrawDigit7(p, onesX, kLimitDigitY, 0, OptionDigitRows());
+        DrawText(p, onesX + kOptionDigit + kWordGap, kLimitDigitY, "POINTS", word);
+    }
+    ValueBox(p, kServeDigitY);
+    DrawText(p, kServeDigitX - kWordGap - TextWidth("LEVEL"), kServeDigitY, "LEVEL", word);
     // Ten hidden lights, one per speed gain 0..9: black in the menu palette,
     // so only the hidden key's flash shows which of them is meant.
-    for (int k = 0; k < 10; ++k) {
-        const int x = kLedX + kLedPitch * k;
-        Well(p, x, kLedY, 6, 6, static_cast<uint8_t>(pal::kHidden + k));
-    }
-    CopyRect(p, 0, 0, kOptionsPanelW, kOptionsPanelH, s, ox, oy);
+    for (int k = 0; k < kLedCount; ++k)
+        Well(p, kLedX + kLedPitch * k, kLedY, kLedSize, kLedSize, static_cast<uint8_t>(pal::kHidden + k));
+    return p;
 }
 
 // ---------------------------------------------------------- cursor gem ----
@@ -201,16 +219,57 @@ void DrawCursorFrames(Canvas& s, int x0, int y0) {
 // ---------------------------------------------------------- scoreboard ----
 
 // Labels and score places on the scoreboard, in screen coordinates: each
-// player's score is written at scoreLabelX/Y, hundreds, tens, ones 8 apart.
+// player's score is written at scoreLabelX/Y, hundreds, tens, ones 8 apart,
+// 6 x 9 each.
 constexpr int kScoreLabelX[4] = {115, 120, 190, 200};
 constexpr int kScoreLabelY[4] = {95, 120, 100, 120};
-// Player labels of the players who may be absent sit exactly under the cover patch.
+constexpr int kBoardDigitH = 9, kBoardDigitsW = 22;
+// The labels of the players who may be absent sit exactly under the cover
+// patch.
 constexpr int kCoverX[4] = {0, 0, 159, 168};
 constexpr int kCoverY[4] = {0, 0, 99, 120};
 constexpr int kCoverW = 25, kCoverH = 7;
-constexpr int kColumnDivider = 94;  // board x between the two columns of players
+
+// A label: the player's chip, a gap, the name.
+constexpr int kChip = 7, kChipGap = 2, kNameW = 9;
+constexpr int kLabelW = kChip + kChipGap + kNameW;
+// Label columns, board x: the right one as far left as the cover patches let
+// both labels start (player 2's ends inside its patch, player 3's starts in
+// its patch); the left one as far from its scores as player 2's is from his.
+constexpr int kLabelXRight[2] = {kCoverX[2] + kCoverW - kLabelW - kScoreboardX, kCoverX[3] - kScoreboardX};
+constexpr int kLabelGap = kScoreLabelX[2] - kCoverX[2] - kCoverW;
+constexpr int kLabelXLeft = kScoreLabelX[0] - kScoreboardX - kLabelGap - kLabelW;
+static_assert(kLabelXRight[0] >= kCoverX[2] - kScoreboardX, "player 2's label inside its cover patch");
+static_assert(kLabelXRight[1] + kLabelW <= kCoverX[3] + kCoverW - kScoreboardX, "player 3's label inside its patch");
+
+// Rows of the labels, board y: those of players 0 and 1 centred on their
+// scores, those of 2 and 3 where their cover patches are.
+constexpr int LabelY(int p) {
+    return p >= 2 ? kCoverY[p] - kScoreboardY : kScoreLabelY[p] - kScoreboardY + (kBoardDigitH - kFontHeight) / 2;
+}
+
+// The row bands behind each row of players, board coordinates: equally tall,
+// each centred on what stands in it, labels and scores of its two players.
+constexpr int kBandH = 20;
+constexpr int ScoreY(int p) { return kScoreLabelY[p] - kScoreboardY; }
+constexpr int Min(int a, int b) { return a < b ? a : b; }
+constexpr int Max(int a, int b) { return a > b ? a : b; }
+constexpr int BandTop(int p, int q) {
+    const int top = Min(Min(LabelY(p), ScoreY(p)), Min(LabelY(q), ScoreY(q)));
+    const int bottom = Max(Max(LabelY(p) + kFontHeight, ScoreY(p) + kBoardDigitH),
+                           Max(LabelY(q) + kFontHeight, ScoreY(q) + kBoardDigitH)) - 1;
+    return (top + bottom + 1) / 2 - kBandH / 2;
+}
+constexpr int kBandTop[2] = {BandTop(0, 2), BandTop(1, 3)};
+constexpr int kBandLeft = kLabelXLeft - 5;
+constexpr int kBandRight = kScoreLabelX[3] - kScoreboardX + kBoardDigitsW - 1 + 5;
+static_assert(kBandTop[0] + kBandH < kBandTop[1], "the two bands stand apart");
+static_assert(ScoreY(0) > kBandTop[0] && ScoreY(2) + kBoardDigitH < kBandTop[0] + kBandH - 1, "scores inside band A");
 
 uint8_t BoardFill() { return RampAt(pal::kHiViolet, 16, 2); }
+// Inside a row band: the labels and scores of absent players stand on it, so
+// the cover patch is painted in it.
+uint8_t BandFill() { return RampAt(pal::kHiViolet, 16, 4); }
 
 void DrawScoreboard(Canvas& s) {
     Canvas b(kScoreboardW, kScoreboardH);
@@ -232,41 +291,45 @@ void DrawScoreboard(Canvas& s) {
     HLine(b, 6, kScoreboardW - 7, 27, RampAt(pal::kHiGold, 10, 6));
     HLine(b, 6, kScoreboardW - 7, 28, RampAt(pal::kHiGold, 10, 2));
 
-    // Two columns, players 0 and 1 on the left, 2 and 3 on the right. The
-    // scores stand straight on the flat board, so an absent player leaves no
-    // empty frame behind once the cover patch hides the label.
-    for (int y = 36; y <= 80; ++y) {
-        b.Set(kColumnDivider, y, RampAt(pal::kHiViolet, 16, 0));
-        b.Set(kColumnDivider + 1, y, RampAt(pal::kHiViolet, 16, 5));
+    // One band per row of players, so that label and score read as one row
+    // however far apart the game writes them; a divider between the columns.
+    for (int row = 0; row < 2; ++row) {
+        const int y0 = kBandTop[row];
+        FillRect(b, kBandLeft, y0, kBandRight - kBandLeft + 1, kBandH, BandFill());
+        Bevel(b, kBandLeft, y0, kBandRight - kBandLeft + 1, kBandH, RampAt(pal::kHiViolet, 16, 7),
+              RampAt(pal::kHiViolet, 16, 0));
     }
+    const int dividerX = (kScoreLabelX[1] - kScoreboardX + kBoardDigitsW + kLabelXRight[0]) / 2;
+    VLine(b, dividerX, kBandTop[0] + 1, kBandTop[1] + kBandH - 2, RampAt(pal::kHiViolet, 16, 1));
+    VLine(b, dividerX + 1, kBandTop[0] + 1, kBandTop[1] + kBandH - 2, RampAt(pal::kHiViolet, 16, 6));
     for (int p = 0; p < 4; ++p) {
-        const int sx = kScoreLabelX[p] - kScoreboardX, sy = kScoreLabelY[p] - kScoreboardY;
-        // Label: the player's chip and name, ending 6 pixels before the hundreds.
-        int lx, ly;
-        if (p >= 2) {
-            lx = kCoverX[p] - kScoreboardX;
-            ly = kCoverY[p] - kScoreboardY;
-        } else {
-            lx = sx - 6 - kCoverW;
-            ly = sy + 1;
-        }
+        const int lx = p < 2 ? kLabelXLeft : kLabelXRight[p - 2];
+        const int ly = LabelY(p);
         PlayerChip(b, lx, ly, p, true);
         TextStyle name;
         name.rows = {static_cast<uint8_t>(pal::kHiPlayer + 2 * p)};
         static constexpr const char* kNames[4] = {"P1", "P2", "P3", "P4"};
-        DrawText(b, lx + 10, ly, kNames[p], name);
+        DrawText(b, lx + kChip + kChipGap, ly, kNames[p], name);
     }
+    // The key prompt on a plate let into the bottom of the frame: below the
+    // bands there is no room for it inside.
+    const std::string_view prompt = "PRESS A KEY";
+    const int plateW = TextWidth(prompt) + 12, plateX = kScoreboardW / 2 - plateW / 2;
+    const int plateY = kBandTop[1] + kBandH + 2, plateH = kScoreboardH - 1 - plateY;
+    FillRect(b, plateX - 1, plateY - 1, plateW + 2, plateH + 2, RampAt(pal::kHiSteel, 16, 0));
+    Bevel(b, plateX, plateY, plateW, plateH, RampAt(pal::kHiSteel, 16, 15), RampAt(pal::kHiSteel, 16, 5));
+    FillRect(b, plateX + 1, plateY + 1, plateW - 2, plateH - 2, RampAt(pal::kHiSteel, 16, 11));
     TextStyle foot;
-    foot.rows = {RampAt(pal::kHiSteel, 16, 10)};
-    DrawText(b, kScoreboardW / 2 - TextWidth("PRESS A KEY") / 2, kScoreboardH - 14, "PRESS A KEY", foot);
+    foot.rows = {RampAt(pal::kHiViolet, 16, 1)};
+    DrawText(b, plateX + 6, plateY + (plateH - kFontHeight) / 2, prompt, foot);
     // The game lays the left half from (216, 0) and the right half from (216, 93).
     CopyRect(b, 0, 0, 104, kScoreboardH, s, 216, 0);
     CopyRect(b, 104, 0, 104, kScoreboardH, s, 216, 93);
 }
 
 // The cover patch is drawn with colour 0 left out, so every pixel is the
-// scoreboard's own colour where the label stood.
-void DrawCoverPatch(Canvas& s) { FillRect(s, 54, 0, kCoverW, kCoverH, BoardFill()); }
+// band's own colour where the label stood.
+void DrawCoverPatch(Canvas& s) { FillRect(s, 54, 0, kCoverW, kCoverH, BandFill()); }
 
 // --------------------------------------------------------- bonus target ----
 
@@ -340,9 +403,10 @@ Canvas DrawSpriteSheet(const Canvas& menuPicture) {
     DrawDigitStrip<6, 9>(s, 124, 0, kDigits6x9, RampRows(pal::kHiGold, 10, 9, 4, 9), RampRows(pal::kHiGold, 10, 5, 1, 9));
     DrawDigitStrip<7, 7>(s, 54, 7, kDigits7, RampRows(pal::kAmber, 16, 15, 10, 7), RampRows(pal::kAmber, 16, 9, 6, 7));
     DrawDigitStrip<7, 7>(s, 54, 14, kDigits7, OptionDigitRows(), RampRows(pal::kFire, 16, 8, 5, 7));
-    DrawLimitWell(s, 126, 12, true);
+    // The no-limit picture: the panel's limit area with NO LIMIT in it.
+    CopyRect(OptionsPanel(true), kLimitAreaX, kLimitAreaY, kLimitAreaW, kLimitAreaH, s, 126, 12);
     DrawCursorFrames(s, 54, 21);
-    DrawOptionsPanel(s, 0, 33);
+    CopyRect(OptionsPanel(false), 0, 0, kOptionsPanelW, kOptionsPanelH, s, 0, 33);
     DrawScoreboard(s);
     DrawBonusTarget(s, 0, 0);
     DrawBurst(s);

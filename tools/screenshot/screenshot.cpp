@@ -2,7 +2,7 @@
 // writes PNG screenshots of chosen moments. Run it from the folder that holds
 // ZELKO.PIC, for example build/:
 //
-//   ./zelko-shot --key 8000:p --shot 15000:rally.png --shot f400:later.png
+//   ./zelko-shot --key 8000:p --autoplay f80 --shot 22000:field.png --shot f400:later.png
 //
 // Moments are virtual milliseconds since start ("8000" or "8000ms"), frame
 // numbers ("f400": after the 400th presented frame), or events of a match:
@@ -10,9 +10,11 @@
 // middle of a burst), "scoreboard" (the final scoreboard). Keys are one character
 // or a name: esc, enter, space, up, down, left, right, backspace, tab.
 // "--autoplay f700:f3000" steers the bats towards the ball from frame 700 to
-// frame 3000 (set it to the frames of a match: in the menu the bat keys
-// would act as menu keys). "--replay FILE" plays a recorded session instead
-// of a key script.
+// frame 3000, "--autoplay f700" from frame 700 on (start it once the match is
+// on: in the menu the bat keys would act as menu keys). It also serves after
+// each rally, so a match goes on past its first rally. "--replay FILE" plays
+// a recorded session instead of a key script.
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -53,7 +55,7 @@ uint64_t autoplayFrom = 1, autoplayTo = 0;  // presented frames
 [[noreturn]] void Usage(const std::string& why) {
     std::fprintf(stderr,
                  "zelko-shot: %s\n"
-                 "usage: zelko-shot [--time HH:MM:SS] [--scale N] [--autoplay fFROM:fTO] [--key AT:KEY]...\n"
+                 "usage: zelko-shot [--time HH:MM:SS] [--scale N] [--autoplay fFROM[:fTO]] [--key AT:KEY]...\n"
                  "                  [--replay FILE]\n"
                  "                  --shot AT:FILE.png...\n"
                  "  AT is virtual milliseconds (8000) or a frame number (f400)\n",
@@ -147,10 +149,12 @@ int main(int argc, char** argv) {
             scale = std::atoi(val.c_str());
             if (scale < 1 || scale > 8) Usage("scale must be 1..8");
         } else if (opt == "--autoplay") {
-            auto colon = val.find(':');
-            if (colon == std::string::npos) Usage("expected fFROM:fTO, got " + val);
-            Moment from = ParseMoment(val.substr(0, colon)), to = ParseMoment(val.substr(colon + 1));
-            if (!from.byFrame || !to.byFrame) Usage("--autoplay takes frame numbers, e.g. f700:f3000");
+            // Without an end it steers until the run is over.
+            const auto colon = val.find(':');
+            const Moment from = ParseMoment(val.substr(0, colon));
+            const Moment to = colon == std::string::npos ? Moment{true, UINT64_MAX} : ParseMoment(val.substr(colon + 1));
+            if (!from.byFrame || !to.byFrame || from.event != Event::None || to.event != Event::None)
+                Usage("--autoplay takes frame numbers, e.g. f700:f3000 or f700");
             autoplayFrom = from.value;
             autoplayTo = to.value;
         } else if (opt == "--replay") {
