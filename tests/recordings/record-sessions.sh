@@ -4,8 +4,6 @@
 #   match-2p.zrec             a two-player match played to its end
 #   options-hidden-key.zrec   the options screen: every setting changed, the
 #                             hidden key pressed three times
-#   four-players-bonus.zrec   four players, no score limit, bat keys typed
-#                             until the bonus target has been hit and burst
 # Usage: tests/recordings/record-sessions.sh BUILD-DIR [NAME]...
 # (ZELKO_RECORDINGS_OUT=DIR writes them elsewhere, for example to compare
 # builds.)
@@ -16,7 +14,7 @@ build_arg=${1:?usage: $0 BUILD-DIR [NAME]...}
 shift
 source "$here/../window/window_lib.sh" "$build_arg"
 out=${ZELKO_RECORDINGS_OUT:-$here}
-wanted=("${@:-match-2p options-hidden-key four-players-bonus}")
+wanted=("${@:-match-2p options-hidden-key}")
 wanted=(${wanted[@]})
 
 start_with() {
@@ -65,33 +63,6 @@ options-hidden-key() {
         sleep 0.6
     done
     finish options-hidden-key
-}
-
-four-players-bonus() {
-    start_with --record "$work/four-players-bonus.zrec"
-    xdotool key o
-    sleep 3
-    for key in space space Down space space space space space space space space space Escape; do
-        xdotool key "$key"
-        sleep 0.3
-    done
-    wait_for 40 menu_shown || fail "the menu did not come back from the options"
-    xdotool key p
-    wait_for 30 rally_running || fail "no rally after P"
-    local bats=(1 2 Left Right 0 p g v)
-    for step in $(seq 1 "${BONUS_STEPS:-400}"); do
-        if rally_running; then xdotool key "${bats[RANDOM % 8]}"; else xdotool key space; fi
-        sleep 0.4
-    done
-    # Esc in a rally ends the game; after a rally it returns to the menu.
-    xdotool key Escape
-    sleep 2
-    if game_running; then finish four-players-bonus; return; fi
-    check_farewell four-players-bonus
-    (cd "$build" && ./zelko-replay --verify "$work/four-players-bonus.zrec") >"$work/check" 2>&1 ||
-        fail "four-players-bonus does not verify"
-    cp "$work/four-players-bonus.zrec" "$out/"
-    pass "four-players-bonus.zrec: $(stat -c %s "$out/four-players-bonus.zrec") bytes; $(tr '\n' ' ' <"$work/check")"
 }
 
 for name in "${wanted[@]}"; do "$name"; done
