@@ -2,7 +2,7 @@
 # built from and its date. Run at every build, it rewrites the header only
 # when the line changed, so nothing recompiles for nothing.
 #   cmake -DSOURCE_DIR=... -DOUTPUT=... -DCOMPILER=... -P zelko_build.cmake
-set(build "from a source tree without git history")
+set(build "of an unknown commit")
 find_package(Git QUIET)
 if(GIT_FOUND AND EXISTS "${SOURCE_DIR}/.git")
   execute_process(COMMAND "${GIT_EXECUTABLE}" -C "${SOURCE_DIR}" log -1 --format=%h\ %cs

@@ -1,5 +1,8 @@
-// ZELKO.PIC as it may be found: missing, short, long, a folder, protected.
+// ZELKO.PIC as it may be found: missing, short, long, a folder, protected,
+// or something that is not a file at all (a pipe, a device, a terminal).
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <stdlib.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -14,13 +17,21 @@ namespace fs = std::filesystem;
 
 namespace {
 
-enum class Setup { Missing, Empty, OneByteShort, ExactSize, Longer, Directory, ReadOnly, Unreadable };
+enum class Setup {
+    Missing, Empty, OneByteShort, ExactSize, Longer, Directory, ReadOnly, Unreadable,
+    Fifo, EndlessDevice, Terminal
+};
 
 struct FileCase {
     const char* name;
     Setup setup;
-    int exitCode;  // 0: the file loads and the menu quits normally
+    int exitCode;        // 0: the file loads and the menu quits normally
+    const char* reason;  // what the line on the error stream must say, if anything
 };
+
+// The terminal that ZELKO.PIC points to in the Terminal case; kept open
+// for the run.
+int gTerminalMaster = -1;
 
 void Prepare(Setup setup) {
     const auto pic = ReadFileBytes(BuiltPic());
@@ -39,6 +50,15 @@ void Prepare(Setup setup) {
             break;
         }
         case Setup::Directory: fs::create_directory("ZELKO.PIC"); break;
+        case Setup::Fifo: ASSERT_EQ(mkfifo("ZELKO.PIC", 0644), 0); break;
+        case Setup::EndlessDevice: fs::create_symlink("/dev/zero", "ZELKO.PIC"); break;
+        case Setup::Terminal:
+            gTerminalMaster = posix_openpt(O_RDWR | O_NOCTTY);
+            ASSERT_GE(gTerminalMaster, 0);
+            ASSERT_EQ(grantpt(gTerminalMaster), 0);
+            ASSERT_EQ(unlockpt(gTerminalMaster), 0);
+            fs::create_symlink(ptsname(gTerminalMaster), "ZELKO.PIC");
+            break;
     }
     if (setup == Setup::ReadOnly) chmod("ZELKO.PIC", 0444);
     if (setup == Setup::Unreadable) chmod("ZELKO.PIC", 0);
@@ -58,6 +78,8 @@ std::string CheckRun(const FileCase& c) {
     if (!std::regex_match(r.console, m, report) || m[1] != std::to_string(c.exitCode))
         wrong += "console was '" + r.console + "'; ";
     if (r.errors.find("ZELKO.PIC") == std::string::npos) wrong += "no reason on stderr; ";
+    if (c.reason && r.errors.find(c.reason) == std::string::npos)
+        wrong += "reason was '" + r.errors + "', want it to say '" + c.reason + "'; ";
     if (r.graphicsSwitches != 0) wrong += "switched to graphics; ";
     return wrong;
 }
@@ -68,6 +90,9 @@ class ResourceFileTest : public ::testing::TestWithParam<FileCase> {};
 
 TEST_P(ResourceFileTest, LoadsOrFailsWithItsRuntimeError) {
     const FileCase& c = GetParam();
+    // Should a read of the file wait for ever (a pipe nobody writes), the
+    // alarm ends the suite instead of hanging it.
+    alarm(60);
     ScopedWorkDir dir;
     Prepare(c.setup);
     if (c.setup == Setup::Unreadable && geteuid() == 0) {
@@ -87,14 +112,22 @@ TEST_P(ResourceFileTest, LoadsOrFailsWithItsRuntimeError) {
         return;
     }
     EXPECT_EQ(CheckRun(c), "");
+    alarm(0);
+    if (gTerminalMaster >= 0) close(gTerminalMaster);
+    gTerminalMaster = -1;
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Files, ResourceFileTest,
-    ::testing::Values(FileCase{"Missing", Setup::Missing, 2}, FileCase{"Empty", Setup::Empty, 100},
-                      FileCase{"OneByteShort", Setup::OneByteShort, 100},
-                      FileCase{"ExactSize", Setup::ExactSize, 0}, FileCase{"Longer", Setup::Longer, 0},
-                      FileCase{"Directory", Setup::Directory, 5},
-                      FileCase{"WriteProtected", Setup::ReadOnly, 0},
-                      FileCase{"Unreadable", Setup::Unreadable, 5}),
+    ::testing::Values(FileCase{"Missing", Setup::Missing, 2, "not found"},
+                      FileCase{"Empty", Setup::Empty, 100, "too short"},
+                      FileCase{"OneByteShort", Setup::OneByteShort, 100, "too short"},
+                      FileCase{"ExactSize", Setup::ExactSize, 0, nullptr},
+                      FileCase{"Longer", Setup::Longer, 0, nullptr},
+                      FileCase{"Directory", Setup::Directory, 5, "is a directory"},
+                      FileCase{"WriteProtected", Setup::ReadOnly, 0, nullptr},
+                      FileCase{"Unreadable", Setup::Unreadable, 5, nullptr},
+                      FileCase{"Fifo", Setup::Fifo, 5, "is a FIFO"},
+                      FileCase{"EndlessDevice", Setup::EndlessDevice, 5, "is a character device"},
+                      FileCase{"Terminal", Setup::Terminal, 5, "is a character device"}),
     [](const auto& info) { return std::string(info.param.name); });

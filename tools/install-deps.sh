@@ -1,15 +1,19 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that building (play) or testing (test) needs,
 # only those that are missing: with apt-get as root, else through sudo.
+# play: the game; package: the Debian package; test: everything the tests use.
 set -euo pipefail
 
-build_pkgs=(cmake g++ make pkg-config libsdl2-dev libpng-dev)
-test_pkgs=("${build_pkgs[@]}" libgtest-dev libx11-dev xvfb xdotool imagemagick x11-utils xauth strace openbox)
+build_pkgs=(cmake g++ make pkg-config libsdl2-dev libx11-dev libpng-dev)
+package_pkgs=("${build_pkgs[@]}" dpkg-dev file)
+test_pkgs=("${package_pkgs[@]}" libgtest-dev xvfb xdotool imagemagick x11-utils xauth strace openbox
+  lintian desktop-file-utils appstream man-db)
 
 case "${1:-}" in
   play) wanted=("${build_pkgs[@]}") ;;
+  package) wanted=("${package_pkgs[@]}") ;;
   test) wanted=("${test_pkgs[@]}") ;;
-  *) echo "usage: $0 play|test" >&2; exit 2 ;;
+  *) echo "usage: $0 play|package|test" >&2; exit 2 ;;
 esac
 
 missing=()

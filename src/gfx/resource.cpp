@@ -37,24 +37,48 @@ int ErrorNumber(int err) {
     }
 }
 
+// What a file that is not a regular one is, for the reason line.
+const char* KindOfFile(mode_t mode) {
+    if (S_ISDIR(mode)) return "a directory";
+    if (S_ISFIFO(mode)) return "a FIFO (named pipe)";
+    if (S_ISCHR(mode)) return "a character device";
+    if (S_ISBLK(mode)) return "a block device";
+    if (S_ISSOCK(mode)) return "a socket";
+    return "a file of an unusual kind";
+}
+
 // The game never writes the file, so it asks for reading only: a
-// write-protected copy loads.
+// write-protected copy loads. When the current folder has none, the copy
+// installed with the program is read. Anything but a regular file is refused
+// before the first read: opening does not wait for a FIFO's writer, and no
+// read can block on a pipe or a terminal.
 void OpenResource(const void* where) {
-    int fd = open(kResourceName, O_RDONLY | O_CLOEXEC);
+    constexpr int kFlags = O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY;
+    int fd = open(kResourceName, kFlags);
+    int err = fd < 0 ? errno : 0;
+    std::string installed;
+    if (err == ENOENT && !(installed = platform::InstalledDataFolder()).empty()) {
+        fd = open((installed + "/" + kResourceName).c_str(), kFlags);
+        err = fd < 0 ? errno : 0;
+    }
     if (fd < 0) {
-        int err = errno;
+        const std::string notFound = installed.empty() ? "not found in the current directory"
+                                                       : "not found in the current directory nor in " + installed;
         Fail(ErrorNumber(err),
-             err == ENOENT ? "not found in the current directory" : std::strerror(err), where);
+             err == ENOENT ? notFound : std::strerror(err) + (installed.empty() ? "" : " (in " + installed + ")"),
+             where);
     }
     gs.resourceFile = fd;
     struct stat st {};
     if (fstat(fd, &st) != 0) Fail(ErrorNumber(errno), std::strerror(errno), where);
-    if (S_ISDIR(st.st_mode)) Fail(kErrAccessDenied, "is a directory, not a file", where);
+    if (!S_ISREG(st.st_mode))
+        Fail(kErrAccessDenied, std::string("is ") + KindOfFile(st.st_mode) + ", not a regular file", where);
 }
 
 void SeekResource(long offset, const void* where) {
-    if (lseek(gs.resourceFile, offset, SEEK_SET) != offset)
-        Fail(ErrorNumber(errno), std::strerror(errno), where);
+    off_t at = lseek(gs.resourceFile, offset, SEEK_SET);
+    if (at < 0) Fail(ErrorNumber(errno), std::strerror(errno), where);
+    if (at != offset) Fail(kErrDiskRead, "cannot move to byte " + std::to_string(offset), where);
 }
 
 void ReadBlock(uint8_t* dest, size_t size, const void* where) {

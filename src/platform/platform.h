@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 namespace platform {
@@ -65,6 +66,11 @@ void DacSetWriteIndex(uint8_t colour);
 void DacWrite(uint8_t value);
 // 256 x (red, green, blue), each 0..63.
 const uint8_t* DacTable();
+
+// --- installed files -----------------------------------------------------------
+// The folder the game's data was installed in, found from where the program
+// itself lies; empty when there is none to look in.
+std::string InstalledDataFolder();
 
 // --- console and program end -------------------------------------------------
 // Text to the console the game was started from, flushed at once.

@@ -2,7 +2,10 @@
 # Closing the window, as a window manager asks, ends the game the way a quit
 # does (a farewell line, exit code 0) wherever the player is: in the main
 # menu (after Alt+Enter, which must pass no key to the game), on the options
-# screen, and in a rally. (During a fade: menu_window_test.sh.)
+# screen, and in a rally. (During a fade: menu_window_test.sh.) So does a
+# window destroyed from outside, with no close request: in the menu, which
+# draws every frame, and on the credits, where the game waits for a key with
+# nothing to draw.
 # Usage: close_window_test.sh BUILD-DIR   (the folder with zelko and ZELKO.PIC)
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/window_lib.sh" "$@"
@@ -14,8 +17,8 @@ brightness() { shot lit && convert "$work/lit.ppm" -format '%[fx:int(mean*1000)]
 open_game
 wait_for 40 menu_shown || fail "the window does not show the menu picture"
 before=$(brightness)
-# Full screen is the window manager's to grant, and a bare X server has none;
-# what shows here is that the keys stay with the host. Enter reaching the menu
+# Full screen and back (fullscreen_window_test.sh checks the window); what
+# shows here is that the keys stay with the host. Enter reaching the menu
 # would start a match: the picture would fade out.
 xdotool key --clearmodifiers alt+Return
 xdotool key --clearmodifiers alt+Return
@@ -51,3 +54,17 @@ rally_running() {
 rally_running || fail "no rally running after the fade-in"
 close_window
 check_farewell "window closed in a rally" 5
+
+# --- destroyed from outside ------------------------------------------------------
+credits_up() { shot credits && "$helper" differ "$work/menu.ppm" "$work/credits.ppm" 70 0 250 199 >/dev/null; }
+for place in menu credits; do
+    open_game
+    wait_for 40 menu_shown || fail "the window does not show the menu picture"
+    if [ "$place" = credits ]; then
+        xdotool key c
+        wait_for 20 credits_up || fail "C did not show the credits"
+    fi
+    xdotool windowclose "$win"
+    check_farewell "window destroyed from outside in the $place" 10
+    [ ! -s "$work/err" ] || fail "the error stream says: $(cat "$work/err")"
+done

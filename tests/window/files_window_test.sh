@@ -12,8 +12,9 @@ cp "$pic" "$work/play/ZELKO.PIC"
 chmod 444 "$work/play/ZELKO.PIC"
 chmod 555 "$work/play"
 
+# The leak checker cannot work under strace (in a sanitizer build).
 start_game() {
-    (cd "$work/play" && exec strace -f -qq -o "$work/trace" -e trace=%file,ftruncate "$build/zelko") \
+    (cd "$work/play" && ASAN_OPTIONS="detect_leaks=0${ASAN_OPTIONS:+:$ASAN_OPTIONS}" exec strace -f -qq -o "$work/trace" -e trace=%file,ftruncate "$build/zelko") \
         </dev/null >"$work/out" 2>"$work/err" &
     game_pid=$!
 }

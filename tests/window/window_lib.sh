@@ -5,6 +5,7 @@
 #   source window_lib.sh BUILD-DIR
 set -u
 
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 build=$(cd "${1:?usage: $0 BUILD-DIR}" && pwd) || exit 2
 work=$(mktemp -d)
 helper="$build/tests/zelko-window-tool"
@@ -50,16 +51,22 @@ done
 [ -f "$pic" ] || fail "$pic is missing"
 [ -x "$helper" ] || fail "$helper is missing"
 
-# In a sanitizer build, the system's D-Bus library keeps one buffer past
-# the end; that is not the game's leak and must not change its exit code.
-printf 'leak:libdbus-1.so\n' >"$work/lsan.supp"
-export LSAN_OPTIONS="suppressions=$work/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
+# In a sanitizer build: what the system's libraries keep to the end is not
+# the game's leak and must not change its exit code (lsan.supp says which).
+export LSAN_OPTIONS="suppressions=$here/lsan.supp:print_suppressions=0${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
 
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
-xvfb_pid=$!
-wait_for 15 test -s "$work/display" || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
-export DISPLAY=":$(head -n1 "$work/display")"
-pass "Xvfb on $DISPLAY"
+# Our own X server on a free display; a test that ends it starts another.
+start_xvfb() {
+    rm -f "$work/display"
+    # -noreset: the server must not restart between two games of one test,
+    # when its last client goes (a game starting then finds no display).
+    Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$work/display" >"$work/xvfb.log" 2>&1 &
+    xvfb_pid=$!
+    wait_for 15 test -s "$work/display" || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
+    export DISPLAY=":$(head -n1 "$work/display")"
+    pass "Xvfb on $DISPLAY"
+}
+start_xvfb
 
 start_game() {
     (cd "$build" && exec ./zelko) </dev/null >"$work/out" 2>"$work/err" &

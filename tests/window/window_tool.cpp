@@ -290,6 +290,35 @@ int CheckMenu(const char* shotPath, const char* picPath) {
     return wrong == 0 && litBar == 0 ? 0 : 1;
 }
 
+// A 320 x 200 image that must be the menu picture through the menu palette,
+// exactly: every pixel but those the cursor sprites may cover.
+int CheckExactMenu(const char* shotPath, const char* picPath) {
+    constexpr long kMenuPalette = 252288;
+    const Image shot = ReadShot(shotPath);
+    const std::vector<unsigned char> file = ReadPic(picPath);
+    if (shot.width != 320 || shot.height != 200) {
+        std::cout << "image is " << shot.width << "x" << shot.height << ", want 320x200\n";
+        return 1;
+    }
+    long checked = 0, wrong = 0;
+    for (int sy = 0; sy < 200; ++sy)
+        for (int sx = 0; sx < 320; ++sx) {
+            if (sy >= 104 && sy < 160 && ((sx >= 61 && sx < 69) || (sx >= 253 && sx < 261))) continue;
+            const unsigned colour = file[static_cast<std::size_t>(sy) * 320 + sx];
+            const unsigned char* got = &shot.rgb[(static_cast<std::size_t>(sy) * 320 + sx) * 3];
+            ++checked;
+            for (int k = 0; k < 3; ++k)
+                if (got[k] != Expand(file[kMenuPalette + colour * 3 + k])) {
+                    if (++wrong <= 5)
+                        std::cout << "pixel (" << sx << ", " << sy << ") component " << k << ": " << int(got[k])
+                                  << ", want " << Expand(file[kMenuPalette + colour * 3 + k]) << "\n";
+                    break;
+                }
+        }
+    std::cout << "checked " << checked << " pixels: " << wrong << " wrong\n";
+    return wrong == 0 ? 0 : 1;
+}
+
 }  // namespace
 
 int Same(const char* shotPath, const char* picturePath) {
@@ -317,6 +346,7 @@ int Same(const char* shotPath, const char* picturePath) {
 int main(int argc, char** argv) {
     if (argc == 3 && std::strcmp(argv[1], "close") == 0) return CloseWindow(argv[2]);
     if (argc == 4 && std::strcmp(argv[1], "menu") == 0) return CheckMenu(argv[2], argv[3]);
+    if (argc == 4 && std::strcmp(argv[1], "exact-menu") == 0) return CheckExactMenu(argv[2], argv[3]);
     if (argc == 4 && std::strcmp(argv[1], "field") == 0) return CheckField(argv[2], argv[3]);
     if (argc == 4 && std::strcmp(argv[1], "bat") == 0) return FindBat(argv[2], argv[3]);
     if (argc == 9 && std::strcmp(argv[1], "covered") == 0)
@@ -325,7 +355,7 @@ int main(int argc, char** argv) {
     if (argc == 4 && std::strcmp(argv[1], "same") == 0) return Same(argv[2], argv[3]);
     if (argc == 8 && std::strcmp(argv[1], "differ") == 0)
         return Differ(argv[2], argv[3], std::atoi(argv[4]), std::atoi(argv[5]), std::atoi(argv[6]), std::atoi(argv[7]));
-    std::cerr << "usage: window_tool close WINDOW-ID | menu SHOT.ppm ZELKO.PIC | field SHOT.ppm ZELKO.PIC |"
+    std::cerr << "usage: window_tool close WINDOW-ID | menu SHOT.ppm ZELKO.PIC | exact-menu SHOT.ppm ZELKO.PIC | field SHOT.ppm ZELKO.PIC |"
                  " bat SHOT.ppm ZELKO.PIC | covered SHOT.ppm ZELKO.PIC N X0 Y0 X1 Y1 |"
                  " same SHOT.ppm PICTURE.ppm | differ A.ppm B.ppm X0 Y0 X1 Y1\n";
     return 2;

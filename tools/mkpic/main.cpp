@@ -1,19 +1,28 @@
 // zelko-mkpic: draws ZELKO.PIC, the game's pictures, sprites and palettes.
 //   zelko-mkpic OUT            writes the resource file OUT
 //   zelko-mkpic --preview DIR  writes PNG previews into DIR
+//   zelko-mkpic --icons DIR HEADER  writes the desktop icons into DIR and
+//                                   the window's icon into HEADER
 #include <cstdio>
 #include <filesystem>
 #include <string>
 #include <system_error>
 
 #include "artwork.h"
+#include "icons.h"
 #include "preview.h"
 
 int main(int argc, char** argv) {
     const std::string first = argc > 1 ? argv[1] : "";
+    if (first == "--icons" && argc == 4) {
+        std::string error;
+        if (mkpic::WriteIcons(mkpic::DrawArtwork(), argv[2], argv[3], &error)) return 0;
+        std::fprintf(stderr, "zelko-mkpic: %s\n", error.c_str());
+        return 1;
+    }
     const bool preview = first == "--preview";
     if ((preview && argc != 3) || (!preview && argc != 2) || first.empty()) {
-        std::fprintf(stderr, "usage: zelko-mkpic OUT | zelko-mkpic --preview DIR\n");
+        std::fprintf(stderr, "usage: zelko-mkpic OUT | zelko-mkpic --preview DIR | zelko-mkpic --icons DIR HEADER\n");
         return 2;
     }
     const mkpic::Artwork art = mkpic::DrawArtwork();

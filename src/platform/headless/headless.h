@@ -52,6 +52,9 @@ const std::string& Console();
 const std::string& ErrorOutput();
 int GraphicsModeSwitches();
 
+// What InstalledDataFolder answers; empty (none) after Reset.
+void SetInstalledDataFolder(std::string folder);
+
 // Hooks, each optional. onPresent runs after a frame reached video memory,
 // onTime after every move of the clock, onKeyRead after a key byte was read.
 struct Observer {

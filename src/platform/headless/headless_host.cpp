@@ -27,6 +27,7 @@ struct HostState {
     std::string console;
     std::string errors;
     int graphicsSwitches = 0;
+    std::string dataFolder;
     Observer observer;
 };
 
@@ -80,6 +81,8 @@ int GraphicsModeSwitches() { return host.graphicsSwitches; }
 
 void SetObserver(Observer observer) { host.observer = std::move(observer); }
 
+void SetInstalledDataFolder(std::string folder) { host.dataFolder = std::move(folder); }
+
 int RunProgram(void (*entry)()) {
     try {
         entry();
@@ -94,6 +97,8 @@ int RunProgram(void (*entry)()) {
 // --- the platform services on the virtual machine ---------------------------
 
 namespace platform {
+
+std::string InstalledDataFolder() { return headless::host.dataFolder; }
 
 using headless::host;
 using headless::ScriptedKey;

@@ -2,7 +2,6 @@
 
 #include <SDL.h>
 
-#include <array>
 #include <charconv>
 #include <vector>
 
@@ -174,7 +173,8 @@ std::string HelpText() {
         "  1    the window could not be opened, or a replay went another way\n"
         "  2    a bad command line, ZELKO.PIC was not found, or a recording\n"
         "       that cannot be replayed\n"
-        "  5    ZELKO.PIC could not be opened (access denied)\n"
+        "  5    ZELKO.PIC could not be opened (access denied, or not a regular file)\n"
+        "  74   the connection to the X display was lost\n"
         "  100  ZELKO.PIC could not be read (too short or damaged)\n"
         "  203  not enough memory\n";
     return text;

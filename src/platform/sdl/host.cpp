@@ -18,6 +18,7 @@
 #include "platform/record/session.h"
 #include "platform/sdl/clock.h"
 #include "platform/sdl/keymap.h"
+#include "platform/sdl/screenshot.h"
 #include "platform/sdl/terminal.h"
 #include "platform/sdl/window.h"
 
@@ -44,7 +45,9 @@ struct Host {
     std::unique_ptr<sdl::VideoSystem> video;
     std::unique_ptr<sdl::Window> window;
 };
-Host gHost;
+// Never destroyed: the window and the video system go only through Exit. At
+// exit() the display may be gone, and tearing them down then waits for ever.
+Host& gHost = *new Host;
 
 // The game works well under a millisecond per frame but must wake on the
 // retrace grid even when other programs keep the processors busy: a short
@@ -98,6 +101,10 @@ void HandleEvent(const SDL_Event& event) {
                 case SDL_WINDOWEVENT_CLOSE: CloseRequested(); break;
                 case SDL_WINDOWEVENT_SIZE_CHANGED: gHost.window->Resized(); break;
                 case SDL_WINDOWEVENT_EXPOSED: gHost.window->Exposed(); break;
+                // Destroyed from outside, the window is first hidden.
+                case SDL_WINDOWEVENT_HIDDEN:
+                    if (gHost.window->Gone()) CloseRequested();
+                    break;
                 default: break;
             }
             break;
@@ -105,6 +112,11 @@ void HandleEvent(const SDL_Event& event) {
             const SDL_Keysym& key = event.key.keysym;
             if (sdl::IsFullscreenToggle(key.sym, key.mod)) {
                 if (!event.key.repeat) gHost.window->ToggleFullscreen();
+            } else if (sdl::IsScreenshotKey(key.sym)) {
+                if (!event.key.repeat) {
+                    const sdl::Rect shown = gHost.window->PictureArea();
+                    sdl::TakeScreenshot(TheMachine(), shown.w, shown.h);
+                }
             } else if (auto stroke = sdl::TranslateKey(key.sym, key.scancode, key.mod)) {
                 PushKeystroke(stroke->ascii, stroke->scan);
             }

@@ -157,9 +157,13 @@ namespace {
 using Clock = std::chrono::steady_clock;
 // How long an Esc may wait for the rest of its sequence before it stands alone.
 constexpr auto kEscapeWait = std::chrono::milliseconds(40);
-// Signals that stop or end the program; the crashes too, so that a fault in
-// the start-up wait does not leave the terminal unusable.
-constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGTSTP, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
+// Signals that stop or end the program by default, from the terminal, from
+// other programs (kill -USR1), from timers or limits; the crashes too, so
+// that a fault in the start-up wait does not leave the terminal unusable.
+// (SIGPIPE is ignored from the start: a closed console is not fatal.)
+constexpr int kSignals[] = {SIGINT,  SIGTERM,   SIGHUP,  SIGQUIT, SIGTSTP, SIGUSR1, SIGUSR2,
+                            SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU, SIGXFSZ, SIGSEGV, SIGBUS,
+                            SIGFPE,  SIGILL,    SIGABRT, SIGSYS};
 constexpr int kSignalCount = sizeof kSignals / sizeof kSignals[0];
 
 termios gSaved;

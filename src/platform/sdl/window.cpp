@@ -2,8 +2,12 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <stdexcept>
 #include <string>
+
+#include "platform/sdl/x11.h"
+#include "zelko_icon.h"
 
 namespace platform::sdl {
 
@@ -13,6 +17,15 @@ namespace {
 }
 
 WindowPlacement gPlacement;
+
+// The game's icon, drawn from its artwork when the program was built.
+void SetIcon(SDL_Window* window) {
+    std::unique_ptr<SDL_Surface, decltype(&SDL_FreeSurface)> icon(
+        SDL_CreateRGBSurfaceWithFormatFrom(const_cast<unsigned char*>(kWindowIconRgb), kWindowIconSize,
+                                           kWindowIconSize, 24, kWindowIconSize * 3, SDL_PIXELFORMAT_RGB24),
+        SDL_FreeSurface);
+    if (icon) SDL_SetWindowIcon(window, icon.get());
+}
 }  // namespace
 
 void Window::SetFirstPlacement(const WindowPlacement& placement) { gPlacement = placement; }
@@ -24,6 +37,8 @@ VideoSystem::VideoSystem() {
     // a GL renderer without a GPU.
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
+    // Before SDL's own, which passes on to them what it does not handle.
+    x11::InstallErrorHandlers();
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) Fail("cannot start the display");
     // Without a display SDL falls back to drawing nowhere; a game nobody can
     // see is no use, unless someone asked for exactly that.
@@ -57,11 +72,22 @@ Window::Window() {
     SDL_GetDisplayUsableBounds(0, &usable);
     int scale = FirstWindowScale(usable.w, usable.h);
     const WindowSize size = gPlacement.size.value_or(WindowSize{320 * scale, 240 * scale});
-    const Uint32 flags = SDL_WINDOW_RESIZABLE | (gPlacement.fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
     window_ = SDL_CreateWindow("ZELKO", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.width, size.height,
-                               flags);
+                               SDL_WINDOW_RESIZABLE);
     if (!window_) Fail("cannot open the window");
     SDL_SetWindowMinimumSize(window_, 320, 240);
+    x11::Watch(window_);
+    SetIcon(window_);
+    // As Alt+Enter does it, so that it works without a window manager too
+    // and Alt+Enter then brings back the window at its size.
+    if (gPlacement.fullscreen) ToggleFullscreen();
+}
+
+Rect Window::PictureArea() const {
+    if (surface_) return picture_;
+    int w = 0, h = 0;
+    SDL_GetWindowSize(window_, &w, &h);
+    return LetterboxRect(w, h);
 }
 
 Window::~Window() { SDL_DestroyWindow(window_); }
@@ -212,9 +238,29 @@ void Window::Show(const Machine& machine) {
 }
 
 void Window::ToggleFullscreen() {
-    bool full = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN) != 0;
-    SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+    if (ownFullscreen_) {
+        SDL_SetWindowSize(window_, windowed_.w, windowed_.h);
+        SDL_SetWindowPosition(window_, windowed_.x, windowed_.y);
+        ownFullscreen_ = false;
+    } else if (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN) {
+        SDL_SetWindowFullscreen(window_, 0);
+    } else if (x11::WindowManagerDoesFullscreen(window_)) {
+        SDL_SetWindowFullscreen(window_, SDL_WINDOW_FULLSCREEN_DESKTOP);
+    } else {
+        // No window manager to ask (a bare X server), and SDL would only lay
+        // the picture out for the whole screen: the window itself covers the
+        // display, and goes back to where it was.
+        SDL_Rect bounds;
+        if (SDL_GetDisplayBounds(std::max(0, SDL_GetWindowDisplayIndex(window_)), &bounds) != 0) return;
+        SDL_GetWindowPosition(window_, &windowed_.x, &windowed_.y);
+        SDL_GetWindowSize(window_, &windowed_.w, &windowed_.h);
+        SDL_SetWindowPosition(window_, bounds.x, bounds.y);
+        SDL_SetWindowSize(window_, bounds.w, bounds.h);
+        ownFullscreen_ = true;
+    }
     surfaceStale_ = true;
 }
+
+bool Window::Gone() const { return x11::WindowGone(window_); }
 
 }  // namespace platform::sdl

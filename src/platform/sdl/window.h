@@ -45,6 +45,8 @@ public:
     Window& operator=(const Window&) = delete;
 
     uint32_t Id() const { return SDL_GetWindowID(window_); }
+    // Where the picture is in the window, without the black bars.
+    Rect PictureArea() const;
     // Sends the picture if video memory, the colour table or the window's
     // size changed since it was last shown; otherwise sends nothing.
     void Show(const Machine& machine);
@@ -53,6 +55,8 @@ public:
     // Uncovered parts are sent again from the surface as it is.
     void Exposed() { exposed_ = true; }
     void ToggleFullscreen();
+    // True when the window was destroyed from outside (asks the display).
+    bool Gone() const;
 
 private:
     // The picture is compared in tiles of 8 x 8 source pixels; what changed
@@ -71,6 +75,9 @@ private:
     static int TileAreas(const TileMask& tiles, std::array<Rect, kMaxAreas>& areas);
 
     SDL_Window* window_ = nullptr;
+    // Full screen done by the window itself, where no window manager does it.
+    bool ownFullscreen_ = false;
+    SDL_Rect windowed_{};
     SDL_Surface* surface_ = nullptr;
     bool surfaceStale_ = true;
     int surfaceWidth_ = 0, surfaceHeight_ = 0;
