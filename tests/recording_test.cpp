@@ -2,6 +2,7 @@
 // a replay that goes another way is caught at the check that sees it, bad
 // files are refused with one line, and the files stay small.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -240,6 +241,9 @@ TEST_F(RecordingTest, BadFilesAreRefusedWithOneLine) {
     otherPic.crc ^= 1;
     EXPECT_NE(record::CheckCompatible(r, otherPic).find("another ZELKO.PIC"), std::string::npos);
     EXPECT_NE(record::LoadRecording("no-such.zrec").error.find("No such file"), std::string::npos);
+    // A FIFO would keep a plain reader waiting for a writer for ever.
+    ASSERT_EQ(mkfifo("fifo.zrec", 0600), 0);
+    EXPECT_EQ(record::LoadRecording("fifo.zrec").error, "not a regular file");
 }
 
 // A minute of four players in a rally fits in 2 KB. The bats are steered at

@@ -56,7 +56,7 @@ int main(int argc, char** argv) {
     if (path.empty()) Usage("no recording given");
 
     record::Decoded loaded = record::LoadRecording(path);
-    if (loaded.error.empty()) loaded.error = record::CheckCompatible(loaded.recording, record::FingerprintOf("ZELKO.PIC"));
+    if (loaded.error.empty()) loaded.error = record::CheckCompatible(loaded.recording, record::FingerprintOfGamePic());
     if (!loaded.error.empty()) {
         std::fprintf(stderr, "zelko-replay: %s: %s\n", path.c_str(), loaded.error.c_str());
         return kExitUnusable;

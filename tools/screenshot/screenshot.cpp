@@ -175,7 +175,7 @@ int main(int argc, char** argv) {
     if (!replay.empty()) {
         recording = record::LoadRecording(replay);
         if (recording.error.empty())
-            recording.error = record::CheckCompatible(recording.recording, record::FingerprintOf("ZELKO.PIC"));
+            recording.error = record::CheckCompatible(recording.recording, record::FingerprintOfGamePic());
         if (!recording.error.empty()) {
             std::fprintf(stderr, "zelko-shot: %s: %s\n", replay.c_str(), recording.error.c_str());
             return 2;

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/platform.h"
 #include "platform/record/checksum.h"
 
 namespace record {
@@ -15,10 +16,17 @@ namespace record {
 namespace {
 
 // The whole file, up to `limit` bytes and one more (to tell a file that is
-// too large); false with errno set when it cannot be read.
+// too large); false with errno set when it cannot be read. Only a regular
+// file is read: a FIFO or a terminal would make the reader wait for ever.
 bool ReadUpTo(const std::string& path, std::size_t limit, std::vector<uint8_t>& out) {
-    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0) return false;
+    struct stat info {};
+    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        close(fd);
+        errno = S_ISDIR(info.st_mode) ? EISDIR : EINVAL;
+        return false;
+    }
     out.clear();
     uint8_t chunk[65536];
     bool ok = true;
@@ -56,7 +64,8 @@ bool WriteAll(int fd, const uint8_t* data, std::size_t size) {
 
 Decoded LoadRecording(const std::string& path) {
     std::vector<uint8_t> bytes;
-    if (!ReadUpTo(path, kMaxFileBytes, bytes)) return {.recording = {}, .error = std::strerror(errno)};
+    if (!ReadUpTo(path, kMaxFileBytes, bytes))
+        return {.recording = {}, .error = errno == EINVAL ? "not a regular file" : std::strerror(errno)};
     return Decode(bytes);
 }
 
@@ -81,6 +90,13 @@ std::string WriteFileAtomically(const std::string& path, const std::vector<uint8
         return std::strerror(renameErrno);
     }
     return {};
+}
+
+PicFingerprint FingerprintOfGamePic() {
+    PicFingerprint here = FingerprintOf("ZELKO.PIC");
+    if (here.size != PicFingerprint::kMissing) return here;
+    const std::string installed = platform::InstalledDataFolder();
+    return installed.empty() ? here : FingerprintOf(installed + "/ZELKO.PIC");
 }
 
 PicFingerprint FingerprintOf(const std::string& path) {

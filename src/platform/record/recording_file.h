@@ -21,5 +21,8 @@ std::string WriteFileAtomically(const std::string& path, const std::vector<uint8
 
 // The size and CRC-32 of a ZELKO.PIC (kMissing when it cannot be read).
 PicFingerprint FingerprintOf(const std::string& path);
+// The fingerprint of the ZELKO.PIC the game reads: the one in the current
+// folder, else the installed one.
+PicFingerprint FingerprintOfGamePic();
 
 }  // namespace record

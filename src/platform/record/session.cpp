@@ -34,7 +34,7 @@ int64_t RetracePoint(int64_t k) { return static_cast<int64_t>(k * kThousandSecon
 class Recorder {
 public:
     explicit Recorder(std::string path) : path_(std::move(path)) {
-        rec_.pic = FingerprintOf("ZELKO.PIC");
+        rec_.pic = FingerprintOfGamePic();
     }
 
     void Begin(Call call) {

@@ -29,7 +29,7 @@ std::string StartSession(const Options& options) {
     if (options.replay.empty()) return {};
     record::Decoded loaded = record::LoadRecording(options.replay);
     if (loaded.error.empty())
-        loaded.error = record::CheckCompatible(loaded.recording, record::FingerprintOf("ZELKO.PIC"));
+        loaded.error = record::CheckCompatible(loaded.recording, record::FingerprintOfGamePic());
     if (!loaded.error.empty()) return options.replay + ": " + loaded.error;
     record::OnReplayFailure(ReplayCannotGoOn);
     record::OnMismatch(ReplayDiffers);
