@@ -16,6 +16,7 @@ void ResetMachine() { gMachine = Machine{}; }
 bool PushKeystroke(uint8_t ascii, uint8_t scan) {
     Machine& m = gMachine;
     if (m.keyCount == kKeyBufferSize) return false;
+    if (m.keystrokeGate && !m.keystrokeGate({ascii, scan})) return false;
     m.keys[(m.keyHead + m.keyCount) % kKeyBufferSize] = {ascii, scan};
     ++m.keyCount;
     return true;

@@ -35,6 +35,10 @@ struct Machine {
     uint32_t randSeed = 0;
     bool graphicsMode = false;
     void (*quitHandler)() = nullptr;
+
+    // Set while a session is recorded or replayed: sees every keystroke that
+    // would go into the buffer, from any source, and may hold it back.
+    bool (*keystrokeGate)(Keystroke) = nullptr;
 };
 
 Machine& TheMachine();

@@ -29,6 +29,13 @@ Options With(bool help, bool version, bool fullscreen, std::optional<WindowSize>
     return o;
 }
 
+Options Session(const char* record, const char* replay) {
+    Options o;
+    o.record = record;
+    o.replay = replay;
+    return o;
+}
+
 TEST(CommandLine, ParsesEveryOptionAndNamesWhatIsWrong) {
     const Options none;
     const Case cases[] = {
@@ -67,6 +74,11 @@ TEST(CommandLine, ParsesEveryOptionAndNamesWhatIsWrong) {
         // Whatever the argument holds, the error stays on one line.
         {{"--bad\noption"}, none, "unknown option '--bad?option'"},
         {{"--window", "64\n0x480"}, none, "'64?0x480' is not WIDTHxHEIGHT"},
+        {{"--record", "s.zrec"}, Session("s.zrec", ""), ""},
+        {{"--replay=s.zrec"}, Session("", "s.zrec"), ""},
+        {{"--record"}, none, "'--record' needs FILE"},
+        {{"--replay", ""}, none, "--replay: the file name is empty"},
+        {{"--record", "a.zrec", "--replay", "b.zrec"}, none, "--record and --replay cannot be used together"},
     };
     for (const auto& c : cases) {
         std::vector<const char*> argv{"zelko"};
@@ -81,6 +93,8 @@ TEST(CommandLine, ParsesEveryOptionAndNamesWhatIsWrong) {
             EXPECT_EQ(parsed.options.version, c.want.version);
             EXPECT_EQ(parsed.options.fullscreen, c.want.fullscreen);
             EXPECT_EQ(parsed.options.window, c.want.window);
+            EXPECT_EQ(parsed.options.record, c.want.record);
+            EXPECT_EQ(parsed.options.replay, c.want.replay);
         } else {
             EXPECT_NE(parsed.error.find(c.error), std::string::npos) << "error line: " << parsed.error;
             EXPECT_EQ(parsed.error.find('\n'), std::string::npos) << parsed.error;

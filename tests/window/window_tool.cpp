@@ -17,6 +17,10 @@
 //   window_tool covered SHOT.ppm ZELKO.PIC N X0 Y0 X1 Y1
 //       exit 0 when something covers picture N (0 menu, 1 field; through
 //       its palette) somewhere in the area X0..X1, Y0..Y1 of the picture.
+//   window_tool same SHOT.ppm PICTURE.ppm
+//       exit 0 when a screenshot of the window shows the same 320 x 200
+//       picture as another 4:3 image of it (a headless screenshot): every
+//       picture pixel, sampled at its centre in both, within 1 per channel.
 //   window_tool differ A.ppm B.ppm X0 Y0 X1 Y1
 //       exit 0 when two screenshots of the same window differ somewhere in
 //       the picture's area X0..X1, Y0..Y1 (320 x 200 coordinates, inclusive).
@@ -317,6 +321,28 @@ int CheckExactMenu(const char* shotPath, const char* picPath) {
 
 }  // namespace
 
+int Same(const char* shotPath, const char* picturePath) {
+    const Image shot = ReadShot(shotPath);
+    const Image picture = ReadShot(picturePath);
+    const Placement inShot(shot), inPicture(picture);
+    long differing = 0;
+    int firstX = -1, firstY = -1;
+    for (int sy = 0; sy < 200; ++sy)
+        for (int sx = 0; sx < 320; ++sx) {
+            const unsigned char* a = inShot.At(shot, sx, sy);
+            const unsigned char* b = inPicture.At(picture, sx, sy);
+            if (std::abs(a[0] - b[0]) > 1 || std::abs(a[1] - b[1]) > 1 || std::abs(a[2] - b[2]) > 1) {
+                if (differing++ == 0) firstX = sx, firstY = sy;
+            }
+        }
+    if (differing == 0) {
+        std::cout << "all 64000 picture pixels match\n";
+        return 0;
+    }
+    std::cout << differing << " picture pixels differ, the first at (" << firstX << ", " << firstY << ")\n";
+    return 1;
+}
+
 int main(int argc, char** argv) {
     if (argc == 3 && std::strcmp(argv[1], "close") == 0) return CloseWindow(argv[2]);
     if (argc == 4 && std::strcmp(argv[1], "menu") == 0) return CheckMenu(argv[2], argv[3]);
@@ -326,10 +352,11 @@ int main(int argc, char** argv) {
     if (argc == 9 && std::strcmp(argv[1], "covered") == 0)
         return Covered(argv[2], argv[3], std::atoi(argv[4]), std::atoi(argv[5]), std::atoi(argv[6]),
                        std::atoi(argv[7]), std::atoi(argv[8]));
+    if (argc == 4 && std::strcmp(argv[1], "same") == 0) return Same(argv[2], argv[3]);
     if (argc == 8 && std::strcmp(argv[1], "differ") == 0)
         return Differ(argv[2], argv[3], std::atoi(argv[4]), std::atoi(argv[5]), std::atoi(argv[6]), std::atoi(argv[7]));
     std::cerr << "usage: window_tool close WINDOW-ID | menu SHOT.ppm ZELKO.PIC | exact-menu SHOT.ppm ZELKO.PIC | field SHOT.ppm ZELKO.PIC |"
                  " bat SHOT.ppm ZELKO.PIC | covered SHOT.ppm ZELKO.PIC N X0 Y0 X1 Y1 |"
-                 " differ A.ppm B.ppm X0 Y0 X1 Y1\n";
+                 " same SHOT.ppm PICTURE.ppm | differ A.ppm B.ppm X0 Y0 X1 Y1\n";
     return 2;
 }

@@ -12,7 +12,8 @@
 // "--autoplay f700:f3000" steers the bats towards the ball from frame 700 to
 // frame 3000, "--autoplay f700" from frame 700 on (start it once the match is
 // on: in the menu the bat keys would act as menu keys). It also serves after
-// each rally, so a match goes on past its first rally.
+// each rally, so a match goes on past its first rally. "--replay FILE" plays
+// a recorded session instead of a key script.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -23,6 +24,8 @@
 #include "autopilot/autopilot.h"
 #include "platform/headless/headless.h"
 #include "platform/platform.h"
+#include "platform/record/recording_file.h"
+#include "platform/record/session.h"
 #include "png/png_writer.h"
 #include "shell/game_state.h"
 #include "shell/program.h"
@@ -53,6 +56,7 @@ uint64_t autoplayFrom = 1, autoplayTo = 0;  // presented frames
     std::fprintf(stderr,
                  "zelko-shot: %s\n"
                  "usage: zelko-shot [--time HH:MM:SS] [--scale N] [--autoplay fFROM[:fTO]] [--key AT:KEY]...\n"
+                 "                  [--replay FILE]\n"
                  "                  --shot AT:FILE.png...\n"
                  "  AT is virtual milliseconds (8000) or a frame number (f400)\n",
                  why.c_str());
@@ -132,6 +136,7 @@ void TakeShots(bool atPresent) {
 int main(int argc, char** argv) {
     platform::TimeOfDay start{12, 0, 0, 0};
     std::vector<std::pair<Moment, std::string>> keys;
+    std::string replay;
     for (int a = 1; a < argc; ++a) {
         std::string opt = argv[a];
         if (a + 1 >= argc) Usage("missing value after " + opt);
@@ -152,6 +157,8 @@ int main(int argc, char** argv) {
                 Usage("--autoplay takes frame numbers, e.g. f700:f3000 or f700");
             autoplayFrom = from.value;
             autoplayTo = to.value;
+        } else if (opt == "--replay") {
+            replay = val;
         } else if (opt == "--key" || opt == "--shot") {
             auto colon = val.find(':');
             if (colon == std::string::npos) Usage("expected AT:VALUE, got " + val);
@@ -163,6 +170,17 @@ int main(int argc, char** argv) {
         }
     }
     if (shots.empty()) Usage("no --shot given");
+    if (!replay.empty() && !keys.empty()) Usage("--key and --replay cannot be used together");
+    record::Decoded recording;
+    if (!replay.empty()) {
+        recording = record::LoadRecording(replay);
+        if (recording.error.empty())
+            recording.error = record::CheckCompatible(recording.recording, record::FingerprintOfGamePic());
+        if (!recording.error.empty()) {
+            std::fprintf(stderr, "zelko-shot: %s: %s\n", replay.c_str(), recording.error.c_str());
+            return 2;
+        }
+    }
 
     headless::Reset(start);
     for (const auto& [at, name] : keys) {
@@ -173,6 +191,7 @@ int main(int argc, char** argv) {
     headless::SetObserver({.onPresent = [](uint64_t) { TakeShots(true); },
                            .onTime = [](uint64_t) { TakeShots(false); }});
     ResetGameState();
+    if (!replay.empty()) record::StartReplay(std::move(recording.recording));
     try {
         int code = headless::RunProgram(ZelkoMain);
         std::printf("the game ended with exit code %d\n", code);
@@ -180,6 +199,8 @@ int main(int argc, char** argv) {
         return 0;
     } catch (const headless::ScriptExhausted& e) {
         std::printf("the game waits for a key: %s\n", e.what());
+    } catch (const record::ReplayFailure& e) {
+        std::printf("the replay cannot go on: %s\n", e.what());
     }
     for (const Shot& s : shots)
         if (!s.taken) std::fprintf(stderr, "zelko-shot: %s was never reached\n", s.file.c_str());

@@ -4,6 +4,7 @@
 
 #include "platform/headless/headless.h"
 #include "platform/machine.h"
+#include "platform/record/session.h"
 
 namespace headless {
 
@@ -103,11 +104,13 @@ using headless::host;
 using headless::ScriptedKey;
 
 bool KeyPressed() {
+    record::CallScope call(record::Call::KeyPressed);
     headless::DeliverDueKeys();
     return KeyWaiting();
 }
 
 uint8_t ReadKey() {
+    record::CallScope call(record::Call::ReadKey);
     headless::DeliverDueKeys();
     while (!KeyWaiting()) {
         if (host.script.empty())
@@ -131,16 +134,22 @@ uint8_t ReadKey() {
 }
 
 TimeOfDay GetTime() {
+    record::CallScope call(record::Call::GetTime);
     headless::AdvanceTo(host.now + headless::kClockPollMicros);
     uint64_t t = (host.startOfDay + host.now) % headless::kMicrosPerDay;
     uint64_t hundredths = t / 10000;
-    return {static_cast<uint16_t>(hundredths / 360000), static_cast<uint16_t>(hundredths / 6000 % 60),
-            static_cast<uint16_t>(hundredths / 100 % 60), static_cast<uint16_t>(hundredths % 100)};
+    return record::ClockReading({static_cast<uint16_t>(hundredths / 360000),
+                                 static_cast<uint16_t>(hundredths / 6000 % 60),
+                                 static_cast<uint16_t>(hundredths / 100 % 60), static_cast<uint16_t>(hundredths % 100)});
 }
 
-void Delay(unsigned milliseconds) { headless::AdvanceTo(host.now + milliseconds * 1000ull); }
+void Delay(unsigned milliseconds) {
+    record::CallScope call(record::Call::Delay, milliseconds);
+    headless::AdvanceTo(host.now + milliseconds * 1000ull);
+}
 
 void WaitRetrace() {
+    record::CallScope call(record::Call::WaitRetrace);
     // Next point of the 70.086 Hz grid strictly after now; grid point k lies
     // at k x 10^9 / 70086 microseconds, rounded up, in exact integers.
     constexpr uint64_t kPerThousandSeconds = 70086;
@@ -165,13 +174,17 @@ void WriteVideoMemory(const uint8_t* frame) {
     std::memcpy(m.vram.data(), frame, kScreenBytes);
     ++m.vramVersion;
     ++host.frames;
+    record::FramePresented();
     if (host.observer.onPresent) host.observer.onPresent(host.frames);
     headless::DeliverDueKeys();
 }
 
 void ConsoleWrite(std::string_view text) { host.console.append(text); }
 
-void Exit(int code) { throw headless::ProgramExit{code}; }
+void Exit(int code) {
+    record::ProgramEnds(code);
+    throw headless::ProgramExit{code};
+}
 
 void RuntimeError(int code, std::string_view reason, const void* address) {
     char line[64];
@@ -181,6 +194,7 @@ void RuntimeError(int code, std::string_view reason, const void* address) {
     host.errors.append("zelko: ");
     host.errors.append(reason);
     host.errors.append("\n");
+    record::ProgramEnds(code);
     throw headless::ProgramExit{code};
 }
 

@@ -49,6 +49,20 @@ constexpr OptionSpec kOptions[] = {
          o.window = size;
          return std::string();
      }},
+    {"--record", 0, "FILE", 1, 0, "play, and write a recording of the session to FILE",
+     [](Options& o, std::span<const std::string_view> values) {
+         if (values[0].empty()) return std::string("--record: the file name is empty");
+         if (!o.replay.empty()) return std::string("--record and --replay cannot be used together");
+         o.record = values[0];
+         return std::string();
+     }},
+    {"--replay", 0, "FILE", 1, 0, "show a recorded session at its pace (Esc stops it)",
+     [](Options& o, std::span<const std::string_view> values) {
+         if (values[0].empty()) return std::string("--replay: the file name is empty");
+         if (!o.record.empty()) return std::string("--record and --replay cannot be used together");
+         o.replay = values[0];
+         return std::string();
+     }},
 };
 
 const OptionSpec* FindOption(std::string_view word) {
@@ -156,8 +170,9 @@ std::string HelpText() {
         "\n"
         "Exit status:\n"
         "  0    the game ended normally\n"
-        "  1    the window could not be opened\n"
-        "  2    a bad command line, or ZELKO.PIC was not found\n"
+        "  1    the window could not be opened, or a replay went another way\n"
+        "  2    a bad command line, ZELKO.PIC was not found, or a recording\n"
+        "       that cannot be replayed\n"
         "  5    ZELKO.PIC could not be opened (access denied, or not a regular file)\n"
         "  74   the connection to the X display was lost\n"
         "  100  ZELKO.PIC could not be read (too short or damaged)\n"

@@ -25,6 +25,8 @@ struct Options {
     bool version = false;
     bool fullscreen = false;
     std::optional<WindowSize> window;  // the first window's size, or the host's choice
+    std::string record;  // write a recording of the session to this file
+    std::string replay;  // show this recording instead of taking keys
 };
 
 struct ParsedCommandLine {

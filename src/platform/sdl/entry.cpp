@@ -4,6 +4,7 @@
 #include <span>
 
 #include "platform/sdl/command_line.h"
+#include "platform/sdl/session_start.h"
 #include "platform/sdl/window.h"
 #include "shell/program.h"
 
@@ -22,5 +23,9 @@ int main(int argc, char** argv) {
         return std::fflush(stdout) == 0 ? 0 : 1;
     }
     Window::SetFirstPlacement({options.window, options.fullscreen});
+    if (const std::string error = StartSession(options); !error.empty()) {
+        std::fprintf(stderr, "zelko: %s\n", error.c_str());
+        return kExitUsage;
+    }
     ZelkoMain();
 }

@@ -15,6 +15,7 @@
 #include <memory>
 
 #include "platform/machine.h"
+#include "platform/record/session.h"
 #include "platform/sdl/clock.h"
 #include "platform/sdl/keymap.h"
 #include "platform/sdl/pads.h"
@@ -100,7 +101,8 @@ void Start() {
     if (gHost.started) return;
     gHost.started = true;
     AskForPromptWakeups();
-    sdl::terminal::Begin();
+    // A replay takes its keys from the recording alone.
+    if (!record::IsReplaying()) sdl::terminal::Begin();
     StartPads();
     gHost.retraceOrigin = Clock::now();
 }
@@ -108,6 +110,7 @@ void Start() {
 void CloseRequested() {
     if (gHost.quitting) return;
     gHost.quitting = true;
+    record::WindowClosed();
     if (auto quit = TheMachine().quitHandler) quit();
     SetTextMode();
     Exit(0);
@@ -167,6 +170,7 @@ void TakeEvents() {
         HandleEvent(event);
         handled = true;
     }
+    if (record::StopRequested()) CloseRequested();
     // Handling an event (a resize, the full-screen toggle) can itself talk
     // to the display; one more look then finds what that brought.
     gHost.eventsMayWait = handled;
@@ -232,6 +236,15 @@ void IdlePoll() {
     if (++gHost.pollStreak > kFreePolls) WaitUntil(Clock::now() + kPollNap, true);
 }
 
+// A replay runs on the recording's virtual clock, shown at the pace it
+// was played: waits last until the virtual time, in real time.
+bool PaceReplay() {
+    const auto at = record::ReplayClockNanos();
+    if (!at) return false;
+    WaitUntil(gHost.retraceOrigin + std::chrono::nanoseconds(*at));
+    return true;
+}
+
 [[noreturn]] void HostFailure(const char* what) {
     std::fprintf(stderr, "zelko: %s\n", what);
     Exit(1);
@@ -242,6 +255,7 @@ void IdlePoll() {
 // --- keyboard -------------------------------------------------------------
 
 bool KeyPressed() {
+    record::CallScope call(record::Call::KeyPressed);
     Start();
     Pump();
     if (KeyWaiting()) {
@@ -253,6 +267,7 @@ bool KeyPressed() {
 }
 
 uint8_t ReadKey() {
+    record::CallScope call(record::Call::ReadKey);
     Start();
     RealWait();
     // A read that no key test announced, and that no scan code is owed to,
@@ -260,6 +275,7 @@ uint8_t ReadKey() {
     const bool anyKeyWait = !gHost.keyTested && TheMachine().pendingScan < 0;
     gHost.keyTested = false;
     if (anyKeyWait && gHost.pads) gHost.pads->SetAnyKeyWait(true);
+    PaceReplay();
     while (!KeyWaiting()) WaitUntil(Clock::now() + 1s, true);
     if (anyKeyWait && gHost.pads) gHost.pads->SetAnyKeyWait(false);
     return TakeKeyByte();
@@ -268,20 +284,29 @@ uint8_t ReadKey() {
 // --- clock -----------------------------------------------------------------
 
 TimeOfDay GetTime() {
+    record::CallScope call(record::Call::GetTime);
     Start();
+    if (record::IsReplaying()) {
+        const TimeOfDay recorded = record::ClockReading({});
+        PaceReplay();
+        return recorded;
+    }
     IdlePoll();
-    return sdl::LocalTimeOfDay();
+    return record::ClockReading(sdl::LocalTimeOfDay());
 }
 
 void Delay(unsigned milliseconds) {
+    record::CallScope call(record::Call::Delay, milliseconds);
     Start();
     RealWait();
-    WaitUntil(Clock::now() + std::chrono::milliseconds(milliseconds));
+    if (!PaceReplay()) WaitUntil(Clock::now() + std::chrono::milliseconds(milliseconds));
 }
 
 void WaitRetrace() {
+    record::CallScope call(record::Call::WaitRetrace);
     Start();
     RealWait();
+    if (PaceReplay()) return;
     auto elapsed = std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - gHost.retraceOrigin);
     auto next = sdl::retrace::PointAt(sdl::retrace::IndexAfter(elapsed.count()));
     WaitUntil(gHost.retraceOrigin + std::chrono::nanoseconds(next));
@@ -319,6 +344,7 @@ void WriteVideoMemory(const uint8_t* frame) {
     Machine& m = TheMachine();
     std::memcpy(m.vram.data(), frame, kScreenBytes);
     ++m.vramVersion;
+    record::FramePresented();
     if (gHost.window) gHost.window->Show(m);
 }
 
@@ -331,6 +357,7 @@ void ConsoleWrite(std::string_view text) {
 }
 
 void Exit(int code) {
+    record::ProgramEnds(code);
     gHost.pads.reset();
     gHost.window.reset();
     gHost.video.reset();

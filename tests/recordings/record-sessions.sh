@@ -1,0 +1,68 @@
+#!/usr/bin/env bash
+# Records the kept sessions again, through the real window with real keys
+# (our own Xvfb, xdotool), into this folder:
+#   match-2p.zrec             a two-player match played to its end
+#   options-hidden-key.zrec   the options screen: every setting changed, the
+#                             hidden key pressed three times
+# Usage: tests/recordings/record-sessions.sh BUILD-DIR [NAME]...
+# (ZELKO_RECORDINGS_OUT=DIR writes them elsewhere, for example to compare
+# builds.)
+# Run it when the game's behaviour changes on purpose, then check the new
+# files in with the change.
+here=$(cd "$(dirname "$0")" && pwd)
+build_arg=${1:?usage: $0 BUILD-DIR [NAME]...}
+shift
+source "$here/../window/window_lib.sh" "$build_arg"
+out=${ZELKO_RECORDINGS_OUT:-$here}
+wanted=("${@:-match-2p options-hidden-key}")
+wanted=(${wanted[@]})
+
+start_with() {
+    (cd "$build" && exec ./zelko "$@") </dev/null >"$work/out" 2>"$work/err" &
+    game_pid=$!
+    wait_for 20 window_up || fail "no window named ZELKO"
+    xdotool mousemove --window "$win" 20 20
+    wait_for 40 menu_shown || fail "the window does not show the menu"
+}
+
+rally_running() {
+    shot wall1 && sleep 0.05 && shot wall2 &&
+        "$helper" differ "$work/wall1.ppm" "$work/wall2.ppm" 0 16 4 183 >/dev/null
+}
+
+# Leaves the menu with Q and keeps the recording.
+finish() {
+    wait_for 40 menu_shown || fail "$1: the menu did not come back"
+    xdotool key q
+    check_farewell "$1"
+    (cd "$build" && ./zelko-replay --verify "$work/$1.zrec") >"$work/check" 2>&1 || fail "$1 does not verify"
+    cp "$work/$1.zrec" "$out/$1.zrec"
+    pass "$1.zrec: $(stat -c %s "$out/$1.zrec") bytes; $(tr '\n' ' ' <"$work/check")"
+}
+
+match-2p() {
+    start_with --record "$work/match-2p.zrec"
+    xdotool key p
+    wait_for 30 rally_running || fail "no rally after P"
+    # Left sends the bottom bat off, so the ball soon gets past it; each
+    # wait (round end, winner's pulse, scoreboard) is held for a moment.
+    for step in $(seq 1 40); do
+        sleep 3
+        menu_shown && break
+        if rally_running; then xdotool key Left; else xdotool key space; fi
+    done
+    finish match-2p
+}
+
+options-hidden-key() {
+    start_with --record "$work/options-hidden-key.zrec"
+    xdotool key o
+    sleep 3
+    for key in n space Down space space n Down space Down n Up Up Escape; do
+        xdotool key "$key"
+        sleep 0.6
+    done
+    finish options-hidden-key
+}
+
+for name in "${wanted[@]}"; do "$name"; done
