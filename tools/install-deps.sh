@@ -3,7 +3,7 @@
 # only those that are missing: with apt-get as root, else through sudo.
 set -euo pipefail
 
-build_pkgs=(cmake g++ make pkg-config libsdl2-dev libpng-dev)
+build_pkgs=(cmake g++ make pkg-config libsdl2-dev libpng-dev libenet-dev)
 test_pkgs=("${build_pkgs[@]}" libgtest-dev libx11-dev xvfb xdotool imagemagick x11-utils xauth strace openbox)
 
 case "${1:-}" in
