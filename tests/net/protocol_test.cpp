@@ -3,6 +3,11 @@
 // counted under its reason, and the session goes on as if it never came.
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <functional>
 
 #include "net/net_fixture.h"
@@ -227,6 +232,39 @@ TEST(NetPackets, FloodIsCutToTheAllowanceAndPlayIsNot) {
     EXPECT_LE(pongs, kFlood - limited);
     // The flooder is still served at the steady rate afterwards.
     lan.PumpFor(500);
+    EXPECT_EQ(lan.host->Peers().size(), 2u);
+}
+
+TEST(NetPackets, DatagramFloodFromOneAddressIsCutBeforeTheTransport) {
+    Lan lan;
+    lan.JoinAll(1);
+    // Junk datagrams from a plain socket on this machine, as fast as it goes.
+    int fd = socket(AF_INET, SOCK_DGRAM, 0);
+    ASSERT_GE(fd, 0);
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(lan.host->Port());
+    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    constexpr int kFlood = 2000;
+    uint64_t start = NowMs();
+    std::vector<uint8_t> junk(64, 0xA5);
+    int sent = 0;
+    for (int i = 0; i < kFlood; ++i) {
+        junk[0] = static_cast<uint8_t>(i);
+        sent += sendto(fd, junk.data(), junk.size(), 0, reinterpret_cast<sockaddr*>(&to), sizeof to) > 0;
+        // Let the host read as it goes, or the socket's buffer would drop them first.
+        if (i % 50 == 0) lan.PollAll();
+    }
+    close(fd);
+    lan.PumpFor(100);
+    double seconds = static_cast<double>(NowMs() - start) / 1000;
+    uint64_t limited = lan.host->Drops()[Drop::RateLimited];
+    EXPECT_GE(limited + kDatagramBurst + kDatagramsPerSecond * seconds + 1, static_cast<double>(sent))
+        << sent << " sent in " << seconds << " s";
+    EXPECT_GT(limited, 0u);
+    // The machine in the session never noticed.
+    lan.PumpFor(300);
+    EXPECT_EQ(lan.joiners[0]->GetState(), JoinSession::State::Joined);
     EXPECT_EQ(lan.host->Peers().size(), 2u);
 }
 

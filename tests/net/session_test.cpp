@@ -182,6 +182,8 @@ TEST(NetSession, KeysArriveInTickOrderThroughABadLink) {
     // One message a tick, as a game sends them, at about three times play speed.
     constexpr uint32_t kTicks = 300;
     for (uint32_t t = kStart; t < kStart + kTicks; ++t) {
+        lan.host->SetTick(t);
+        for (auto& j : lan.joiners) j->SetTick(t);
         lan.host->SendInputs({t, {KeysAt(0, t)}});
         lan.joiners[0]->SendInputs({t, {KeysAt(a, t)}});
         lan.joiners[1]->SendInputs({t, {KeysAt(b, t)}});
@@ -192,7 +194,13 @@ TEST(NetSession, KeysArriveInTickOrderThroughABadLink) {
                Collect(lan.joinerEvents[1], 0, kStart).size() == kTicks &&
                Collect(lan.joinerEvents[0], b, kStart).size() == kTicks &&
                Collect(lan.hostEvents, a, kStart).size() == kTicks;
-    }, 8000));
+    }, 8000)) << "B has " << Collect(lan.joinerEvents[1], a, kStart).size() << " of A's ticks, "
+              << Collect(lan.joinerEvents[1], 0, kStart).size() << " of the host's; A has "
+              << Collect(lan.joinerEvents[0], b, kStart).size() << " of B's; the host "
+              << Collect(lan.hostEvents, a, kStart).size() << " of A's; dropped by the host "
+              << lan.host->Drops().Total() << ", by A " << lan.joiners[0]->Drops().Total() << ", by B "
+              << lan.joiners[1]->Drops().Total() << "; states " << Describe(lan.joiners[0]->GetState()) << ", "
+              << Describe(lan.joiners[1]->GetState());
     EXPECT_TRUE(SameKeys(Collect(lan.joinerEvents[1], a, kStart), a, kStart, kTicks));
     EXPECT_TRUE(SameKeys(Collect(lan.joinerEvents[1], 0, kStart), 0, kStart, kTicks));
     EXPECT_TRUE(SameKeys(Collect(lan.joinerEvents[0], b, kStart), b, kStart, kTicks));

@@ -2,6 +2,7 @@
 
 #include <enet/enet.h>
 
+#include <chrono>
 #include <mutex>
 
 namespace net {
@@ -35,11 +36,40 @@ bool Resolve(const std::string& address, uint16_t port, ENetAddress& out, std::s
     return true;
 }
 
+// The owner whose host is being serviced on this thread; ENet's intercept
+// callback has no user data of its own.
+thread_local EnetHost* servicing = nullptr;
+
+constexpr std::size_t kMaxTrackedAddresses = 256;
+
+struct ServicingScope {
+    explicit ServicingScope(EnetHost* h) { servicing = h; }
+    ~ServicingScope() { servicing = nullptr; }
+};
+
 }  // namespace
 
-EnetHost::EnetHost(_ENetHost* host) : host_(host) {}
+int EnetHost::Intercept(_ENetHost* host, _ENetEvent*) {
+    EnetHost* self = servicing;
+    if (!self || self->host_ != host) return 0;
+    uint64_t key = uint64_t{host->receivedAddress.host} << 16 | host->receivedAddress.port;
+    uint64_t now = static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                             std::chrono::steady_clock::now().time_since_epoch())
+                                             .count());
+    auto it = self->limits_.find(key);
+    if (it == self->limits_.end()) {
+        if (self->limits_.size() >= kMaxTrackedAddresses) self->limits_.clear();
+        it = self->limits_.emplace(key, RateLimit(kDatagramsPerSecond, kDatagramBurst)).first;
+    }
+    if (it->second.Allow(now)) return 0;
+    ++self->limited_;
+    return 1;
+}
 
-EnetHost::EnetHost(EnetHost&& o) noexcept : host_(o.host_), server_(o.server_) {
+EnetHost::EnetHost(_ENetHost* host) : host_(host) { host_->intercept = &EnetHost::Intercept; }
+
+EnetHost::EnetHost(EnetHost&& o) noexcept
+    : host_(o.host_), server_(o.server_), limits_(std::move(o.limits_)), limited_(o.limited_) {
     o.host_ = nullptr;
     o.server_ = nullptr;
 }
@@ -49,6 +79,8 @@ EnetHost& EnetHost::operator=(EnetHost&& o) noexcept {
         this->~EnetHost();
         host_ = o.host_;
         server_ = o.server_;
+        limits_ = std::move(o.limits_);
+        limited_ = o.limited_;
         o.host_ = nullptr;
         o.server_ = nullptr;
     }
@@ -113,6 +145,7 @@ uint16_t EnetHost::Port() const {
 
 std::vector<TransportEvent> EnetHost::Service(uint32_t timeoutMs) {
     std::vector<TransportEvent> events;
+    ServicingScope scope(this);
     ENetEvent e;
     int r = enet_host_service(host_, &e, timeoutMs);
     while (r > 0) {
@@ -122,11 +155,12 @@ std::vector<TransportEvent> EnetHost::Service(uint32_t timeoutMs) {
             break;
         case ENET_EVENT_TYPE_RECEIVE:
             events.push_back({TransportEvent::Kind::Receive, e.peer,
-                              std::vector<uint8_t>(e.packet->data, e.packet->data + e.packet->dataLength)});
+                              std::vector<uint8_t>(e.packet->data, e.packet->data + e.packet->dataLength),
+                              e.channelID == 0 ? Channel::Ordered : Channel::Timing});
             enet_packet_destroy(e.packet);
             break;
         case ENET_EVENT_TYPE_DISCONNECT:
-            events.push_back({TransportEvent::Kind::Disconnect, e.peer, {}});
+            events.push_back({TransportEvent::Kind::Disconnect, e.peer, {}, Channel::Ordered, e.data});
             break;
         case ENET_EVENT_TYPE_NONE:
             break;
@@ -149,7 +183,7 @@ bool EnetHost::Send(PeerHandle peer, Channel channel, std::span<const uint8_t> b
 
 void EnetHost::Flush() { enet_host_flush(host_); }
 
-void EnetHost::DisconnectLater(PeerHandle peer) { enet_peer_disconnect_later(peer, 0); }
+void EnetHost::DisconnectLater(PeerHandle peer, uint32_t reason) { enet_peer_disconnect_later(peer, reason); }
 
 void EnetHost::DropNow(PeerHandle peer) {
     enet_peer_disconnect_now(peer, 0);

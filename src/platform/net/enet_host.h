@@ -6,13 +6,18 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <optional>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "platform/net/rate_limit.h"
+
 struct _ENetHost;
+struct _ENetEvent;
 struct _ENetPeer;
 
 namespace net {
@@ -29,7 +34,16 @@ struct TransportEvent {
     enum class Kind { Connect, Receive, Disconnect } kind;
     PeerHandle peer;
     std::vector<uint8_t> bytes;  // Receive only
+    Channel channel = Channel::Ordered;  // Receive only
+    uint32_t data = 0;  // Disconnect: what the other side gave as its reason
 };
+
+// Each sending address gets this many datagrams a second. Judged before the
+// transport reads a datagram, so that a flood costs nothing, and a datagram
+// over the limit is simply lost: the transport's own resending brings a
+// good sender's ordered messages again, nothing is skipped.
+inline constexpr double kDatagramsPerSecond = 400;
+inline constexpr double kDatagramBurst = 200;
 
 class EnetHost {
 public:
@@ -55,16 +69,22 @@ public:
     bool Send(PeerHandle peer, Channel channel, std::span<const uint8_t> bytes);
     void Flush();
     // Ends a connection once what was queued for it has gone out.
-    void DisconnectLater(PeerHandle peer);
+    void DisconnectLater(PeerHandle peer, uint32_t reason = 0);
     // Ends it at once; no Disconnect event follows.
     void DropNow(PeerHandle peer);
     // The transport's own silence limit, kept above the session's.
     static void SetTimeout(PeerHandle peer, uint32_t ms);
+    // Datagrams refused by the per-address limit since the last call.
+    uint64_t TakeLimitedDatagrams() { return std::exchange(limited_, 0); }
 
 private:
     explicit EnetHost(_ENetHost* host);
+    static int Intercept(_ENetHost* host, _ENetEvent* event);
     _ENetHost* host_ = nullptr;
     PeerHandle server_ = nullptr;
+    // By address and port; a handful in play, bounded against spoofed floods.
+    std::map<uint64_t, RateLimit> limits_;
+    uint64_t limited_ = 0;
 };
 
 }  // namespace net

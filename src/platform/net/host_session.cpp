@@ -61,13 +61,14 @@ void HostSession::Poll(uint32_t timeoutMs) {
             break;
         }
         case TransportEvent::Kind::Receive:
-            if (Remote* r = Find(e.peer)) Receive(*r, e.bytes);
+            if (Remote* r = Find(e.peer)) Receive(*r, e);
             break;
         case TransportEvent::Kind::Disconnect:
-            Forget(e.peer, LeaveReason::Disconnected, true);
+            Forget(e.peer, LeaveReasonFrom(e.data), true);
             break;
         }
     }
+    drops_.counts[static_cast<std::size_t>(Drop::RateLimited)] += transport_->TakeLimitedDatagrams();
 
     uint64_t now = NowMs();
     std::vector<PeerHandle> silent, late;
@@ -97,13 +98,15 @@ void HostSession::Poll(uint32_t timeoutMs) {
     transport_->Flush();
 }
 
-void HostSession::Receive(Remote& from, const std::vector<uint8_t>& bytes) {
+void HostSession::Receive(Remote& from, const TransportEvent& e) {
     uint64_t now = NowMs();
-    if (!from.limit.Allow(now)) {
+    // Ordered messages were already taken by the transport (and bounded by
+    // its datagram limit); losing one would leave a hole in a machine's keys.
+    if (e.channel == Channel::Timing && !from.limit.Allow(now)) {
         drops_.Add(Drop::RateLimited);
         return;
     }
-    Decoded d = Decode(bytes);
+    Decoded d = Decode(e.bytes);
     if (!d.message) {
         drops_.Add(d.drop);
         // A machine of another protocol version gets told why, once.
@@ -235,7 +238,7 @@ void HostSession::Close() {
     if (closed_ || !transport_ || !transport_->Valid()) return;
     closed_ = true;
     SendToJoined({id_, 0, Leave{0, LeaveReason::HostEnded}}, kNoPeer);
-    for (const Remote& r : remotes_) transport_->DisconnectLater(r.handle);
+    for (const Remote& r : remotes_) transport_->DisconnectLater(r.handle, static_cast<uint32_t>(LeaveReason::HostEnded));
     transport_->Flush();
     uint64_t until = NowMs() + kFarewellLimitMs;
     while (!remotes_.empty() && NowMs() < until) {

@@ -73,7 +73,7 @@ private:
 
     HostSession(EnetHost transport, const HostConfig& config, uint32_t id);
     Remote* Find(PeerHandle handle);
-    void Receive(Remote& from, const std::vector<uint8_t>& bytes);
+    void Receive(Remote& from, const TransportEvent& e);
     void Join(Remote& from, const JoinRequest& request);
     void Refuse(Remote& to, RefuseReason reason);
     void Forget(PeerHandle handle, LeaveReason reason, bool tellOthers);

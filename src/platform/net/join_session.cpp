@@ -26,7 +26,9 @@ void JoinSession::Send(Channel channel, const Message& m) {
 
 void JoinSession::Poll(uint32_t timeoutMs) {
     if (state_ != State::Joining && state_ != State::Joined) return;
-    for (TransportEvent& e : transport_->Service(timeoutMs)) {
+    std::vector<TransportEvent> events = transport_->Service(timeoutMs);
+    drops_.counts[static_cast<std::size_t>(Drop::RateLimited)] += transport_->TakeLimitedDatagrams();
+    for (TransportEvent& e : events) {
         if (e.peer != transport_->Server()) continue;
         switch (e.kind) {
         case TransportEvent::Kind::Connect: {
@@ -38,12 +40,12 @@ void JoinSession::Poll(uint32_t timeoutMs) {
             break;
         }
         case TransportEvent::Kind::Receive:
-            Receive(e.bytes);
+            Receive(e);
             break;
         case TransportEvent::Kind::Disconnect: {
             bool wasConnected = std::exchange(connected_, false);
             if (state_ == State::Joined) {
-                End(LeaveReason::Disconnected);
+                End(LeaveReasonFrom(e.data));
             } else if (state_ == State::Joining) {
                 state_ = State::Failed;
                 failure_ = wasConnected ? "the host closed the connection" : "the host did not answer";
@@ -77,9 +79,9 @@ void JoinSession::Poll(uint32_t timeoutMs) {
     transport_->Flush();
 }
 
-void JoinSession::Receive(const std::vector<uint8_t>& bytes) {
-    if (!limit_.Allow(NowMs())) return drops_.Add(Drop::RateLimited);
-    Decoded d = Decode(bytes);
+void JoinSession::Receive(const TransportEvent& e) {
+    if (e.channel == Channel::Timing && !limit_.Allow(NowMs())) return drops_.Add(Drop::RateLimited);
+    Decoded d = Decode(e.bytes);
     if (!d.message) return drops_.Add(d.drop);
     const Message& m = *d.message;
     if (m.peer != 0 && !std::holds_alternative<Inputs>(m.body) && !std::holds_alternative<StateHash>(m.body))
@@ -92,6 +94,7 @@ void JoinSession::Receive(const std::vector<uint8_t>& bytes) {
             id_ = m.session;
             tick_ = welcome->startTick;
             for (auto& stream : inputs_) stream = InputStream(welcome->startTick);
+            peers_.mask = static_cast<uint8_t>(1u | 1u << welcome->yourPeer);
             state_ = State::Joined;
             lastHeardMs_ = NowMs();
         } else if (auto* refuse = std::get_if<Refuse>(&m.body)) {
@@ -110,7 +113,8 @@ void JoinSession::Receive(const std::vector<uint8_t>& bytes) {
 void JoinSession::Joined(const Message& m) {
     // Keys and hashes name the machine they came from; none may claim to be
     // this one.
-    if (m.peer == welcome_.yourPeer || !(peers_.mask & (1u << m.peer))) return drops_.Add(Drop::WrongPeer);
+    bool fromPeer = std::holds_alternative<Inputs>(m.body) || std::holds_alternative<StateHash>(m.body);
+    if (fromPeer && (m.peer == welcome_.yourPeer || !(peers_.mask & (1u << m.peer)))) return drops_.Add(Drop::WrongPeer);
     if (auto* in = std::get_if<Inputs>(&m.body)) {
         Inputs fresh;
         switch (inputs_[m.peer].Accept(*in, tick_, fresh)) {
@@ -182,7 +186,6 @@ std::optional<double> JoinSession::HostTick() const {
 void JoinSession::Close() {
     if (!transport_ || !transport_->Valid()) return;
     if (state_ == State::Joined) {
-        Send(Channel::Ordered, {id_, welcome_.yourPeer, Leave{welcome_.yourPeer, LeaveReason::Quit}});
         state_ = State::Ended;
     } else if (state_ == State::Joining) {
         state_ = State::Failed;
@@ -190,7 +193,7 @@ void JoinSession::Close() {
     }
     if (!transport_->Server() || !connected_) return;
     connected_ = false;
-    transport_->DisconnectLater(transport_->Server());
+    transport_->DisconnectLater(transport_->Server(), static_cast<uint32_t>(LeaveReason::Quit));
     transport_->Flush();
     uint64_t until = NowMs() + kFarewellLimitMs;
     bool gone = false;

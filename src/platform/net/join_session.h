@@ -62,7 +62,7 @@ public:
 
 private:
     JoinSession(EnetHost transport, const JoinConfig& config);
-    void Receive(const std::vector<uint8_t>& bytes);
+    void Receive(const TransportEvent& e);
     void Joined(const Message& m);
     void End(LeaveReason reason);
     void Send(Channel channel, const Message& m);

@@ -52,6 +52,12 @@ inline uint64_t NowMs() {
     return static_cast<uint64_t>(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
 }
 
+// A leaving machine gives its reason in the transport's farewell, which
+// cannot be overtaken or lost the way a last message before it can.
+inline LeaveReason LeaveReasonFrom(uint32_t farewell) {
+    return farewell >= 1 && farewell <= kLastLeaveReason ? static_cast<LeaveReason>(farewell) : LeaveReason::Disconnected;
+}
+
 // The version a join request names, zero-padded; false if it does not fit.
 bool PackVersion(const std::string& version, std::array<char, kVersionChars>& out);
 
