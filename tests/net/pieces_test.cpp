@@ -31,20 +31,13 @@ TEST(NetJoinCode, RandomCodesAreDistinctAndReadBackAsTyped) {
 
 TEST(NetJoinCode, TypingSlipsReadAsTheCodeAndOthersDoNot) {
     JoinCode code = *JoinCode::Parse("0123-ABCD");
-    for (const char* same : {"0123ABCD", "o123-abcd", "O1Z3 abcd"}) {
-        auto t = JoinCode::Parse(same);
-        if (std::string(same) == "O1Z3 abcd") {
-            ASSERT_TRUE(t);
-            EXPECT_FALSE(t->Matches(code)) << same;
-            continue;
-        }
-        ASSERT_TRUE(t) << same;
-        EXPECT_TRUE(t->Matches(code)) << same;
+    for (const char* same : {"0123ABCD", "0123 abcd", "o123-abcd", "0I23-ABCD", "0l23-abcd"}) {
+        auto typed = JoinCode::Parse(same);
+        ASSERT_TRUE(typed) << same;
+        EXPECT_TRUE(typed->Matches(code)) << same;
     }
-    EXPECT_TRUE(JoinCode::Parse("0I23-ABCD")->Matches(*JoinCode::Parse("0123-abcd")));
-    EXPECT_TRUE(JoinCode::Parse("0L23-ABCD")->Matches(code));
+    for (const char* other : {"0123-ABCE", "1023-ABCD", "O1Z3-ABCD"}) EXPECT_FALSE(JoinCode::Parse(other)->Matches(code)) << other;
     for (const char* bad : {"", "0123-ABC", "0123-ABCDE", "0123-ABC!", "0123-ABCU"}) EXPECT_FALSE(JoinCode::Parse(bad)) << bad;
-    EXPECT_FALSE(JoinCode::Parse("0123-ABCE")->Matches(code));
     EXPECT_FALSE(JoinCode().Matches(code));
 }
 

@@ -21,6 +21,8 @@ struct JoinCase {
     RefuseReason reason;
 };
 
+void PrintTo(const JoinCase& c, std::ostream* os) { *os << c.name; }
+
 class NetJoin : public ::testing::TestWithParam<JoinCase> {};
 
 TEST_P(NetJoin, AnswersTheJoinRequest) {
