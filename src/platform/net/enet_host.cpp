@@ -69,30 +69,31 @@ int EnetHost::Intercept(_ENetHost* host, _ENetEvent*) {
 EnetHost::EnetHost(_ENetHost* host) : host_(host) { host_->intercept = &EnetHost::Intercept; }
 
 EnetHost::EnetHost(EnetHost&& o) noexcept
-    : host_(o.host_), server_(o.server_), limits_(std::move(o.limits_)), limited_(o.limited_) {
-    o.host_ = nullptr;
-    o.server_ = nullptr;
-}
+    : host_(std::exchange(o.host_, nullptr)),
+      server_(std::exchange(o.server_, nullptr)),
+      limits_(std::move(o.limits_)),
+      limited_(o.limited_) {}
 
 EnetHost& EnetHost::operator=(EnetHost&& o) noexcept {
     if (this != &o) {
-        this->~EnetHost();
-        host_ = o.host_;
-        server_ = o.server_;
+        Close();
+        host_ = std::exchange(o.host_, nullptr);
+        server_ = std::exchange(o.server_, nullptr);
         limits_ = std::move(o.limits_);
         limited_ = o.limited_;
-        o.host_ = nullptr;
-        o.server_ = nullptr;
     }
     return *this;
 }
 
-EnetHost::~EnetHost() {
+void EnetHost::Close() {
     if (!host_) return;
     enet_host_destroy(host_);
     host_ = nullptr;
+    server_ = nullptr;
     ReleaseLibrary();
 }
+
+EnetHost::~EnetHost() { Close(); }
 
 std::optional<EnetHost> EnetHost::Listen(const std::string& address, uint16_t port, int maxConnections,
                                          std::string& error) {

@@ -79,6 +79,7 @@ public:
 
 private:
     explicit EnetHost(_ENetHost* host);
+    void Close();
     static int Intercept(_ENetHost* host, _ENetEvent* event);
     _ENetHost* host_ = nullptr;
     PeerHandle server_ = nullptr;

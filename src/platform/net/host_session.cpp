@@ -237,7 +237,6 @@ int HostSession::InputDelay() const {
 void HostSession::Close() {
     if (closed_ || !transport_ || !transport_->Valid()) return;
     closed_ = true;
-    SendToJoined({id_, 0, Leave{0, LeaveReason::HostEnded}}, kNoPeer);
     for (const Remote& r : remotes_) transport_->DisconnectLater(r.handle, static_cast<uint32_t>(LeaveReason::HostEnded));
     transport_->Flush();
     uint64_t until = NowMs() + kFarewellLimitMs;
