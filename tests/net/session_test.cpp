@@ -157,6 +157,20 @@ TEST(NetSession, HostLeavingEndsTheSessionForEveryone) {
     }
 }
 
+TEST(NetSession, HostFallingSilentEndsTheSessionAfterThreeSeconds) {
+    Lan lan;
+    lan.JoinAll(1);
+    // The host's machine hangs: it neither answers nor says goodbye.
+    HostSession frozen = std::move(*lan.host);
+    lan.host.reset();
+    uint64_t since = NowMs();
+    ASSERT_TRUE(lan.PumpUntil([&] { return lan.joiners[0]->GetState() == State::Ended; }, kSilenceLimitMs + 1500));
+    EXPECT_GE(NowMs() - since, kSilenceLimitMs - 250);
+    EXPECT_LE(NowMs() - since, kSilenceLimitMs + 300);
+    ASSERT_TRUE(Has(lan.joinerEvents[0], Kind::HostLeft, 0));
+    EXPECT_EQ(Find(lan.joinerEvents[0], Kind::HostLeft, 0)->reason, LeaveReason::Silent);
+}
+
 TEST(NetSession, MachineQuittingIsToldToTheOthers) {
     Lan lan;
     lan.JoinAll(2);
