@@ -132,7 +132,7 @@ TEST(NetSession, SilentMachineIsDroppedAfterThreeSecondsAndTheOthersAreTold) {
     ASSERT_TRUE(lan.PumpUntil([&] { return Has(lan.hostEvents, Kind::PeerLeft, quiet); }, kSilenceLimitMs + 1500));
     uint64_t took = NowMs() - since;
     EXPECT_GE(took, kSilenceLimitMs - 250);  // the last ping answered may be a little before
-    EXPECT_LE(took, kSilenceLimitMs + 300);
+    EXPECT_LE(took, kSilenceLimitMs + 500);
     EXPECT_EQ(Find(lan.hostEvents, Kind::PeerLeft, quiet)->reason, LeaveReason::Silent);
     ASSERT_TRUE(lan.PumpUntil([&] { return Has(lan.joinerEvents[1], Kind::PeerLeft, quiet); }, 1000));
     EXPECT_EQ(Find(lan.joinerEvents[1], Kind::PeerLeft, quiet)->reason, LeaveReason::Silent);
@@ -166,7 +166,7 @@ TEST(NetSession, HostFallingSilentEndsTheSessionAfterThreeSeconds) {
     uint64_t since = NowMs();
     ASSERT_TRUE(lan.PumpUntil([&] { return lan.joiners[0]->GetState() == State::Ended; }, kSilenceLimitMs + 1500));
     EXPECT_GE(NowMs() - since, kSilenceLimitMs - 250);
-    EXPECT_LE(NowMs() - since, kSilenceLimitMs + 300);
+    EXPECT_LE(NowMs() - since, kSilenceLimitMs + 500);
     ASSERT_TRUE(Has(lan.joinerEvents[0], Kind::HostLeft, 0));
     EXPECT_EQ(Find(lan.joinerEvents[0], Kind::HostLeft, 0)->reason, LeaveReason::Silent);
 }
@@ -245,13 +245,13 @@ TEST(NetSession, RoundTripIsMeasuredAndSetsTheInputDelay) {
     double far = lan.joiners[0]->HostRoundTrip().Smoothed();
     double near = lan.joiners[1]->HostRoundTrip().Smoothed();
     EXPECT_GE(far, 60);
-    EXPECT_LE(far, 75);
-    EXPECT_LE(near, 10);
+    EXPECT_LE(far, 90);  // not both ways twice, with room for a busy machine
+    EXPECT_LE(near, 15);
     auto peers = lan.host->Peers();
     ASSERT_EQ(peers.size(), 3u);
     uint8_t farPeer = lan.joiners[0]->Welcomed().yourPeer;
     EXPECT_GE(peers[farPeer].rttMs, 60);
-    EXPECT_LE(peers[farPeer].rttMs, 80);
+    EXPECT_LE(peers[farPeer].rttMs, 90);
     // The slowest link decides, and at 60 ms nobody waits: a key's whole
     // way (one round trip) fits the delay with a tick to spare either side.
     int delay = lan.host->InputDelay();

@@ -180,7 +180,8 @@ std::vector<PeerInfo> JoinSession::Peers() const {
 std::optional<double> JoinSession::HostTick() const {
     if (!rtt_.Known()) return std::nullopt;
     double since = static_cast<double>(NowMs() - pongAtMs_) + rtt_.Smoothed() / 2;
-    return pongTick_ + since / kTickMs;
+    // The pong names the tick the host was in; on average it was half through.
+    return pongTick_ + 0.5 + since / kTickMs;
 }
 
 void JoinSession::Close() {

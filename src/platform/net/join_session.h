@@ -52,8 +52,9 @@ public:
     // Who is in the session, as the host last said, with their round trips.
     std::vector<PeerInfo> Peers() const;
     const RoundTrip& HostRoundTrip() const { return rtt_; }
-    // Where the host's game stands now, from its last pong: its tick then,
-    // plus half a round trip and the time since.
+    // Where the host's game stands now, in ticks, from its last pong: the
+    // tick it named (half through, on average), plus half a round trip and
+    // the time since.
     std::optional<double> HostTick() const;
     const DropCounts& Drops() const { return drops_; }
 
