@@ -1,0 +1,272 @@
+// What the host does with packets that are not what they should be, sent
+// over a real connection by a hand-driven client: each is dropped and
+// counted under its reason, and the session goes on as if it never came.
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <functional>
+
+#include "net/net_fixture.h"
+
+namespace net::test {
+namespace {
+
+// A client that speaks the wire format by hand, joined as a proper machine.
+struct RawClient {
+    EnetHost transport;
+    Welcome welcome;
+    uint32_t session = 0;
+
+    static EnetHost ConnectTo(uint16_t port) {
+        std::string error;
+        auto t = EnetHost::Connect("127.0.0.1", port, error);
+        if (!t) throw std::runtime_error(error);
+        return std::move(*t);
+    }
+    explicit RawClient(uint16_t port) : transport(ConnectTo(port)) {}
+
+    void Send(const std::vector<uint8_t>& bytes, Channel channel = Channel::Ordered) {
+        transport.Send(transport.Server(), channel, bytes);
+        transport.Flush();
+    }
+    // Waits (polling the host too) for the first message from the host.
+    std::optional<Message> Next(Lan& lan, uint64_t ms, std::function<bool(const Message&)> wanted) {
+        uint64_t until = NowMs() + ms;
+        while (NowMs() < until) {
+            lan.PollAll();
+            for (auto& e : transport.Service(1)) {
+                if (e.kind == TransportEvent::Kind::Connect) continue;
+                if (e.kind != TransportEvent::Kind::Receive) return std::nullopt;
+                Decoded d = Decode(e.bytes);
+                if (d.message && wanted(*d.message)) return d.message;
+            }
+        }
+        return std::nullopt;
+    }
+    static std::vector<uint8_t> JoinBytes(uint8_t protocolVersion = kProtocolVersion) {
+        JoinRequest request{TheCode().Wire(), {}};
+        PackVersion(kVersion, request.gameVersion);
+        auto bytes = Encode({0, kNoPeer, request});
+        bytes[2] = protocolVersion;
+        return bytes;
+    }
+    bool Join(Lan& lan) {
+        // The connection comes first; then the request.
+        uint64_t until = NowMs() + 2000;
+        bool connected = false;
+        while (!connected && NowMs() < until) {
+            lan.PollAll();
+            for (auto& e : transport.Service(1)) connected |= e.kind == TransportEvent::Kind::Connect;
+        }
+        if (!connected) return false;
+        Send(JoinBytes());
+        auto m = Next(lan, 2000, [](const Message& m) { return std::holds_alternative<Welcome>(m.body); });
+        if (!m) return false;
+        welcome = std::get<Welcome>(m->body);
+        session = m->session;
+        return true;
+    }
+    Message From(Body body) const { return {session, welcome.yourPeer, std::move(body)}; }
+};
+
+std::vector<uint8_t> Patched(std::vector<uint8_t> bytes, std::size_t at, uint8_t value) {
+    bytes.at(at) = value;
+    return bytes;
+}
+
+struct BadPacket {
+    const char* name;
+    std::function<std::vector<uint8_t>(const RawClient&)> bytes;
+    Drop drop;
+};
+
+// Offsets in a packet: 0-1 magic, 2 version, 3 type, 4-7 session, 8 peer,
+// then the body (Inputs: 9-12 first tick, 13 tick count, 14 keys of the
+// first tick...; Leave: 9 peer, 10 reason).
+std::vector<BadPacket> BadPackets() {
+    auto hash = [](const RawClient& c) { return Encode(c.From(StateHash{1, 2})); };
+    auto inputs = [](const RawClient& c) { return Encode(c.From(Inputs{kStart, {{{'1', 2}}}})); };
+    return {
+        {"TooShort", [](const RawClient&) { return std::vector<uint8_t>{'Z', 'K', 1, 6, 0}; }, Drop::TooShort},
+        {"TooLong", [&](const RawClient& c) { auto b = hash(c); b.resize(kMaxPacketBytes + 1); return b; }, Drop::TooLong},
+        {"BadMagic", [&](const RawClient& c) { return Patched(hash(c), 0, 'X'); }, Drop::BadMagic},
+        {"NextProtocolVersion", [&](const RawClient& c) { return Patched(hash(c), 2, kProtocolVersion + 1); }, Drop::BadVersion},
+        {"TypeZero", [&](const RawClient& c) { return Patched(hash(c), 3, 0); }, Drop::BadType},
+        {"TypeBeyondLast", [&](const RawClient& c) { return Patched(hash(c), 3, 10); }, Drop::BadType},
+        {"BodyOneByteShort", [&](const RawClient& c) { auto b = hash(c); b.pop_back(); return b; }, Drop::BadLength},
+        {"BodyOneByteLong", [&](const RawClient& c) { auto b = hash(c); b.push_back(0); return b; }, Drop::BadLength},
+        {"InputsClaimMoreKeysThanSent", [&](const RawClient& c) { return Patched(inputs(c), 14, 2); }, Drop::BadLength},
+        {"InputsNoTicks", [&](const RawClient& c) { return Patched(inputs(c), 13, 0); }, Drop::BadField},
+        {"InputsTooManyTicks", [&](const RawClient& c) { return Patched(inputs(c), 13, kMaxTicksPerInputs + 1); }, Drop::BadField},
+        {"InputsTooManyKeysInATick", [&](const RawClient& c) { return Patched(inputs(c), 14, kMaxKeysPerTick + 1); }, Drop::BadField},
+        {"InputsRangeWrapsTheCounter", [&](const RawClient& c) {
+             return Encode(c.From(Inputs{0xFFFFFFFF, {{}, {}}})); }, Drop::BadTicks},
+        {"PeerNumberBeyondFour", [&](const RawClient& c) { return Patched(hash(c), 8, 4); }, Drop::BadField},
+        {"LeaveWithNoReason", [&](const RawClient& c) {
+             return Patched(Encode(c.From(Leave{c.welcome.yourPeer, LeaveReason::Quit})), 10, 0); }, Drop::BadField},
+        {"LeaveOnBehalfOfAnother", [&](const RawClient& c) {
+             return Encode(c.From(Leave{static_cast<uint8_t>(c.welcome.yourPeer + 1), LeaveReason::Quit})); }, Drop::BadField},
+        {"ForeignSession", [&](const RawClient& c) {
+             Message m = c.From(StateHash{1, 2}); m.session ^= 0x5A5A; return Encode(m); }, Drop::ForeignSession},
+        {"JoinRequestAgain", [&](const RawClient&) { return RawClient::JoinBytes(); }, Drop::ForeignSession},
+        {"PosesAsAnotherPeer", [&](const RawClient& c) {
+             Message m = c.From(StateHash{1, 2}); m.peer = 3; return Encode(m); }, Drop::WrongPeer},
+        {"PosesAsTheHost", [&](const RawClient& c) {
+             Message m = c.From(StateHash{1, 2}); m.peer = 0; return Encode(m); }, Drop::WrongPeer},
+        {"WelcomeToTheHost", [&](const RawClient& c) { return Encode(c.From(Welcome{1, 2, 3, 4})); }, Drop::Unexpected},
+        {"PeerListToTheHost", [&](const RawClient& c) { return Encode(c.From(PeerList{1, {}})); }, Drop::Unexpected},
+        {"InputsLeavingAHole", [&](const RawClient& c) { return Encode(c.From(Inputs{kStart + 5, {{}}})); }, Drop::BadTicks},
+        {"InputsFarAhead", [&](const RawClient& c) {
+             return Encode(c.From(Inputs{kStart, std::vector<std::vector<platform::Keystroke>>(64)})); }, Drop::BadTicks},
+    };
+}
+
+TEST(NetPackets, MalformedOrForeignPacketsAreDroppedAndCounted) {
+    Lan lan;
+    RawClient client(lan.host->Port());
+    ASSERT_TRUE(client.Join(lan));
+    uint8_t me = client.welcome.yourPeer;
+    // Far-ahead keys are judged against where the host's game stands.
+    lan.host->SetTick(kStart - kMaxInputLead);
+    uint32_t marker = 0;
+    for (const BadPacket& bad : BadPackets()) {
+        SCOPED_TRACE(bad.name);
+        DropCounts before = lan.host->Drops();
+        lan.hostEvents.clear();
+        client.Send(bad.bytes(client));
+        // A good packet behind it on the same ordered channel: once it is
+        // through, the bad one has been judged.
+        ++marker;
+        client.Send(Encode(client.From(StateHash{marker, 0})));
+        ASSERT_TRUE(lan.PumpUntil([&] {
+            auto* e = Find(lan.hostEvents, SessionEvent::Kind::StateHash, me);
+            return e && e->hash.tick == marker;
+        }, 2000));
+        EXPECT_EQ(lan.host->Drops()[bad.drop], before[bad.drop] + 1) << Describe(bad.drop);
+        EXPECT_EQ(lan.host->Drops().Total(), before.Total() + 1);
+        EXPECT_EQ(lan.hostEvents.size(), 1u) << "the bad packet made an event";
+    }
+    // Still a member in good standing: its proper keys get through.
+    lan.host->SetTick(kStart);
+    client.Send(Encode(client.From(Inputs{kStart, {{{'x', 1}}}})));
+    ASSERT_TRUE(lan.PumpUntil([&] { return Has(lan.hostEvents, SessionEvent::Kind::Inputs, me); }, 2000));
+    EXPECT_EQ(lan.host->Peers().size(), 2u);
+}
+
+TEST(NetPackets, StrangerWithoutAJoinGetsNothing) {
+    Lan lan;
+    lan.JoinAll(1);
+    RawClient stranger(lan.host->Port());
+    // Connected, but keys instead of a join request, then garbage.
+    ASSERT_FALSE(stranger.Next(lan, 300, [](const Message&) { return true; }));
+    stranger.Send(Encode({lan.host->Id(), 1, Inputs{kStart, {{{'x', 1}}}}}));
+    stranger.Send({1, 2, 3, 4, 5, 6, 7, 8, 9, 10});
+    lan.PumpFor(200);
+    EXPECT_EQ(lan.host->Drops()[Drop::Unexpected], 1u);
+    EXPECT_EQ(lan.host->Drops()[Drop::BadMagic], 1u);
+    EXPECT_FALSE(Has(lan.hostEvents, SessionEvent::Kind::Inputs, 1));
+    EXPECT_FALSE(Has(lan.joinerEvents[0], SessionEvent::Kind::Inputs, 1));
+    // And it is shown the door once the time for a join request is over.
+    bool closed = false;
+    uint64_t until = NowMs() + kJoinRequestLimitMs + 1000;
+    while (!closed && NowMs() < until) {
+        lan.PollAll();
+        for (auto& e : stranger.transport.Service(1)) closed |= e.kind == TransportEvent::Kind::Disconnect;
+    }
+    EXPECT_TRUE(closed);
+}
+
+TEST(NetPackets, OtherProtocolVersionIsRefusedWithTheReason) {
+    Lan lan;
+    RawClient client(lan.host->Port());
+    uint64_t until = NowMs() + 2000;
+    bool connected = false;
+    while (!connected && NowMs() < until) {
+        lan.PollAll();
+        for (auto& e : client.transport.Service(1)) connected |= e.kind == TransportEvent::Kind::Connect;
+    }
+    ASSERT_TRUE(connected);
+    client.Send(RawClient::JoinBytes(kProtocolVersion + 1));
+    auto m = client.Next(lan, 2000, [](const Message& m) { return std::holds_alternative<Refuse>(m.body); });
+    ASSERT_TRUE(m);
+    EXPECT_EQ(std::get<Refuse>(m->body).reason, RefuseReason::ProtocolVersion);
+}
+
+TEST(NetPackets, FloodIsCutToTheAllowanceAndPlayIsNot) {
+    Lan lan;
+    RawClient client(lan.host->Port());
+    ASSERT_TRUE(client.Join(lan));
+    // A second of ordinary play: a message a tick and the pings.
+    for (uint32_t t = kStart; t < kStart + 70; ++t) {
+        client.Send(Encode(client.From(Inputs{t, {{}}})));
+        lan.PumpFor(14);
+    }
+    EXPECT_EQ(lan.host->Drops()[Drop::RateLimited], 0u);
+
+    // Then a flood of pings, all at once.
+    constexpr int kFlood = 3000;
+    uint64_t start = NowMs();
+    auto ping = Encode(client.From(Ping{0, 0}));
+    for (int i = 0; i < kFlood; ++i) client.transport.Send(client.transport.Server(), Channel::Timing, ping);
+    client.transport.Flush();
+    uint64_t pongs = 0;
+    uint64_t quietSince = NowMs();
+    while (NowMs() - quietSince < 200 && NowMs() - start < 3000) {
+        lan.PollAll();
+        for (auto& e : client.transport.Service(1)) {
+            Decoded d = Decode(e.bytes);
+            if (d.message && std::holds_alternative<Pong>(d.message->body)) {
+                ++pongs;
+                quietSince = NowMs();
+            }
+        }
+    }
+    double seconds = static_cast<double>(NowMs() - start) / 1000;
+    uint64_t limited = lan.host->Drops()[Drop::RateLimited];
+    EXPECT_GT(limited, 0u);
+    EXPECT_LE(kFlood - limited, kPacketBurst + kPacketsPerSecond * seconds + 1);
+    EXPECT_LE(pongs, kFlood - limited);
+    // The flooder is still served at the steady rate afterwards.
+    lan.PumpFor(500);
+    EXPECT_EQ(lan.host->Peers().size(), 2u);
+}
+
+TEST(NetPackets, DatagramFloodFromOneAddressIsCutBeforeTheTransport) {
+    Lan lan;
+    lan.JoinAll(1);
+    // Junk datagrams from a plain socket on this machine, as fast as it goes.
+    int fd = socket(AF_INET, SOCK_DGRAM, 0);
+    ASSERT_GE(fd, 0);
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(lan.host->Port());
+    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    constexpr int kFlood = 2000;
+    uint64_t start = NowMs();
+    std::vector<uint8_t> junk(64, 0xA5);
+    int sent = 0;
+    for (int i = 0; i < kFlood; ++i) {
+        junk[0] = static_cast<uint8_t>(i);
+        sent += sendto(fd, junk.data(), junk.size(), 0, reinterpret_cast<sockaddr*>(&to), sizeof to) > 0;
+        // Let the host read as it goes, or the socket's buffer would drop them first.
+        if (i % 50 == 0) lan.PollAll();
+    }
+    close(fd);
+    lan.PumpFor(100);
+    double seconds = static_cast<double>(NowMs() - start) / 1000;
+    uint64_t limited = lan.host->Drops()[Drop::RateLimited];
+    EXPECT_GE(limited + kDatagramBurst + kDatagramsPerSecond * seconds + 1, static_cast<double>(sent))
+        << sent << " sent in " << seconds << " s";
+    EXPECT_GT(limited, 0u);
+    // The machine in the session never noticed.
+    lan.PumpFor(300);
+    EXPECT_EQ(lan.joiners[0]->GetState(), JoinSession::State::Joined);
+    EXPECT_EQ(lan.host->Peers().size(), 2u);
+}
+
+}  // namespace
+}  // namespace net::test
