@@ -77,9 +77,20 @@ start_x=$(bat_x) || fail "no bottom bat in the field"
 [ "$start_x" -ge 94 ] && [ "$start_x" -le 106 ] || fail "bottom bat at column $start_x, want the middle (100)"
 # While the d-pad is held the bat moves; once let go it stands (at the end
 # of its track, if it got there first).
-pad press 2 right
 moved_right() { x=$(bat_x) && [ "$x" -ge $((start_x + 10)) ]; }
-wait_for 15 moved_right || fail "the bottom bat did not move right while the d-pad was held (at $x)"
+# On a busy machine the first rally can be over before the press comes; a
+# press in the round-end wait is no key, so X serves again and the press is
+# tried in the next rally. In a running rally the bat must move.
+for try in 1 2 3; do
+    pad press 2 right
+    wait_for 8 moved_right && break
+    pad release 2 right
+    rally_running && fail "the bottom bat did not move right while the d-pad was held (at $x)"
+    [ "$try" = 3 ] && fail "three rallies ended before the bottom bat was seen to move"
+    pad hold 2 x 60
+    wait_for 20 rally_running || fail "no rally after X served again"
+    start_x=$(bat_x) || fail "no bottom bat in the next rally"
+done
 pad release 2 right
 sleep 0.4
 let_go_x=$(bat_x)
