@@ -95,7 +95,11 @@ pad release 2 right
 sleep 0.4
 let_go_x=$(bat_x)
 sleep 0.4
-[ "$(bat_x)" = "$let_go_x" ] || fail "the bottom bat still moved after the d-pad was let go ($let_go_x, then $(cat "$work/check"))"
+# A bat that did not stop runs on by several columns a frame; the reading
+# itself can shift by a column or two where the ball's trail crosses the bat.
+after_x=$(bat_x)
+[ "$after_x" -ge $((let_go_x - 3)) ] && [ "$after_x" -le $((let_go_x + 3)) ] ||
+    fail "the bottom bat still moved after the d-pad was let go ($let_go_x, then $after_x)"
 pass "d-pad right held: the bottom bat moved from column $start_x; let go, it stood at $let_go_x"
 
 # --- 4. the round-end wait ------------------------------------------------------------
