@@ -13,7 +13,7 @@ namespace {
 
 // One option of the command line. `apply` stores it in the options and
 // returns what is wrong with its values, or an empty string.
-struct OptionSpec {
+struct OptionRow {
     std::string_view name;       // the long form, "--window"
     char shortName;              // 0 when there is none
     std::string_view valueNames; // how --help shows its values
@@ -23,7 +23,7 @@ struct OptionSpec {
     std::string (*apply)(Options&, std::span<const std::string_view> values);
 };
 
-constexpr OptionSpec kOptions[] = {
+constexpr OptionRow kOptions[] = {
     {"--help", 'h', "", 0, 0, "show this help and exit",
      [](Options& o, std::span<const std::string_view>) {
          o.help = true;
@@ -65,10 +65,10 @@ constexpr OptionSpec kOptions[] = {
      }},
 };
 
-const OptionSpec* FindOption(std::string_view word) {
-    for (const auto& spec : kOptions) {
-        if (word == spec.name) return &spec;
-        if (spec.shortName && word.size() == 2 && word[0] == '-' && word[1] == spec.shortName) return &spec;
+const OptionRow* FindOption(std::string_view word) {
+    for (const auto& row : kOptions) {
+        if (word == row.name) return &row;
+        if (row.shortName && word.size() == 2 && word[0] == '-' && word[1] == row.shortName) return &row;
     }
     return nullptr;
 }
@@ -109,31 +109,31 @@ ParsedCommandLine ParseCommandLine(std::span<const char* const> args) {
             attached = word.substr(eq + 1);
             word = word.substr(0, eq);
         }
-        const OptionSpec* spec = FindOption(word);
-        if (!spec) {
+        const OptionRow* row = FindOption(word);
+        if (!row) {
             result.error = word.starts_with("-") ? "unknown option '" + Printable(word) + "'"
                                                  : "unexpected argument '" + Printable(word) + "'";
             return result;
         }
         std::vector<std::string_view> values;
         if (attached) {
-            if (spec->requiredValues + spec->optionalValues == 0) {
-                result.error = "option '" + std::string(spec->name) + "' takes no value";
+            if (row->requiredValues + row->optionalValues == 0) {
+                result.error = "option '" + std::string(row->name) + "' takes no value";
                 return result;
             }
             values.push_back(*attached);
         }
-        while (static_cast<int>(values.size()) < spec->requiredValues) {
+        while (static_cast<int>(values.size()) < row->requiredValues) {
             if (++i >= args.size()) {
-                result.error = "option '" + std::string(spec->name) + "' needs " + std::string(spec->valueNames);
+                result.error = "option '" + std::string(row->name) + "' needs " + std::string(row->valueNames);
                 return result;
             }
             values.push_back(args[i]);
         }
-        while (static_cast<int>(values.size()) < spec->requiredValues + spec->optionalValues && i + 1 < args.size() &&
+        while (static_cast<int>(values.size()) < row->requiredValues + row->optionalValues && i + 1 < args.size() &&
                !std::string_view(args[i + 1]).starts_with("-"))
             values.push_back(args[++i]);
-        if (std::string error = spec->apply(result.options, values); !error.empty()) {
+        if (std::string error = row->apply(result.options, values); !error.empty()) {
             result.error = Printable(error);
             return result;
         }
@@ -149,14 +149,14 @@ std::string HelpText() {
         "game was installed with.\n"
         "\n"
         "Options:\n";
-    for (const auto& spec : kOptions) {
+    for (const auto& row : kOptions) {
         std::string left = "  ";
-        left += spec.shortName ? std::string{'-', spec.shortName} + ", " : "    ";
-        left += spec.name;
-        if (!spec.valueNames.empty()) left += " " + std::string(spec.valueNames);
+        left += row.shortName ? std::string{'-', row.shortName} + ", " : "    ";
+        left += row.name;
+        if (!row.valueNames.empty()) left += " " + std::string(row.valueNames);
         if (left.size() < 30) left.resize(30, ' ');
         else left += "  ";
-        text += left + std::string(spec.help) + "\n";
+        text += left + std::string(row.help) + "\n";
     }
     text +=
         "\n"
