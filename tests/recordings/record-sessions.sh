@@ -4,6 +4,9 @@
 #   match-2p.zrec             a two-player match played to its end
 #   options-hidden-key.zrec   the options screen: every setting changed, the
 #                             hidden key pressed three times
+#   rally-4p-bonus.zrec       four players, no score limit, all bats played
+#                             by zelko-bat-bot until the bonus target has
+#                             been hit and burst
 # Usage: tests/recordings/record-sessions.sh BUILD-DIR [NAME]...
 # (ZELKO_RECORDINGS_OUT=DIR writes them elsewhere, for example to compare
 # builds.)
@@ -14,7 +17,7 @@ build_arg=${1:?usage: $0 BUILD-DIR [NAME]...}
 shift
 source "$here/../window/window_lib.sh" "$build_arg"
 out=${ZELKO_RECORDINGS_OUT:-$here}
-wanted=("${@:-match-2p options-hidden-key}")
+wanted=("${@:-match-2p options-hidden-key rally-4p-bonus}")
 wanted=(${wanted[@]})
 
 start_with() {
@@ -30,14 +33,18 @@ rally_running() {
         "$helper" differ "$work/wall1.ppm" "$work/wall2.ppm" 0 16 4 183 >/dev/null
 }
 
-# Leaves the menu with Q and keeps the recording.
+# Leaves the menu with Q and keeps the recording if it verifies (and
+# passes the check given after its name, if any).
 finish() {
-    wait_for 40 menu_shown || fail "$1: the menu did not come back"
+    local name=$1
+    shift
+    wait_for 40 menu_shown || fail "$name: the menu did not come back"
     xdotool key q
-    check_farewell "$1"
-    (cd "$build" && ./zelko-replay --verify "$work/$1.zrec") >"$work/check" 2>&1 || fail "$1 does not verify"
-    cp "$work/$1.zrec" "$out/$1.zrec"
-    pass "$1.zrec: $(stat -c %s "$out/$1.zrec") bytes; $(tr '\n' ' ' <"$work/check")"
+    check_farewell "$name"
+    (cd "$build" && ./zelko-replay --verify "$work/$name.zrec") >"$work/check" 2>&1 || fail "$name does not verify"
+    if [ $# -gt 0 ]; then "$@" || return 1; fi
+    cp "$work/$name.zrec" "$out/$name.zrec"
+    pass "$name.zrec: $(stat -c %s "$out/$name.zrec") bytes; $(tr '\n' ' ' <"$work/check")"
 }
 
 match-2p() {
@@ -63,6 +70,37 @@ options-hidden-key() {
         sleep 0.6
     done
     finish options-hidden-key
+}
+
+# burst_in FILE: the replay of FILE reaches the bonus target's burst.
+burst_in() {
+    (cd "$build" && ./zelko-shot --replay "$1" --shot "burst:$work/burst.png") >"$work/burst.log" 2>&1
+}
+
+# Four players and no limit on the options screen, then the bot plays
+# rallies for a while; a session without a burst is played again.
+rally-4p-bonus() {
+    local attempt
+    for attempt in 1 2 3; do
+        start_with --record "$work/rally-4p-bonus.zrec"
+        # The bot reads the window's picture: a small window reads quicker.
+        xdotool windowsize "$win" 640 480
+        xdotool key o
+        sleep 3
+        for key in space space Down space space space space space space space space space Escape; do
+            xdotool key "$key"
+            sleep 0.6
+        done
+        wait_for 40 menu_shown || fail "rally-4p-bonus: the menu did not come back"
+        xdotool key p
+        sleep 8
+        "$build/tests/zelko-bat-bot" "$win" "${ZELKO_BOT_SECONDS:-150}" || fail "rally-4p-bonus: the bot could not finish"
+        # At the round's end Esc goes back to the menu.
+        xdotool key Escape
+        finish rally-4p-bonus burst_in "$work/rally-4p-bonus.zrec" && return
+        echo "rally-4p-bonus: no burst in attempt $attempt; playing again"
+    done
+    fail "rally-4p-bonus: the target never burst"
 }
 
 for name in "${wanted[@]}"; do "$name"; done

@@ -34,17 +34,22 @@ wait_for 40 menu_shown || fail "the window does not show the menu"
 xdotool key p
 # In a rally Left sends the bottom bat off to the left, so the ball soon
 # gets past it; every other wait (the round's end, the winner's pulse, the
-# final scoreboard) is held for a moment, which the replay shows again,
-# and left with Space.
+# final scoreboard) is held for two seconds from when it is seen, so that
+# the replay shows it long enough to be caught, and left with Space.
 wait_for 30 rally_running || fail "no rally after P"
 ended=""
-for step in $(seq 1 40); do
-    sleep 3
+for step in $(seq 1 80); do
+    sleep 1
     if menu_shown; then
         ended=$step
         break
     fi
-    if rally_running; then xdotool key Left; else xdotool key space; fi
+    if rally_running; then
+        xdotool key Left
+    else
+        sleep 2
+        xdotool key space
+    fi
 done
 [ -n "$ended" ] || fail "the match did not end within two minutes"
 xdotool key q
