@@ -52,11 +52,12 @@ match-2p() {
     xdotool key p
     wait_for 30 rally_running || fail "no rally after P"
     # Left sends the bottom bat off, so the ball soon gets past it; each
-    # wait (round end, winner's pulse, scoreboard) is held for a moment.
+    # wait (round end, winner's pulse, scoreboard) is held for a moment and
+    # left with X (Space would choose Play in a menu that is fading in).
     for step in $(seq 1 40); do
         sleep 3
         menu_shown && break
-        if rally_running; then xdotool key Left; else xdotool key space; fi
+        if rally_running; then xdotool key Left; else xdotool key x; fi
     done
     finish match-2p
 }

@@ -35,7 +35,9 @@ xdotool key p
 # In a rally Left sends the bottom bat off to the left, so the ball soon
 # gets past it; every other wait (the round's end, the winner's pulse, the
 # final scoreboard) is held for two seconds from when it is seen, so that
-# the replay shows it long enough to be caught, and left with Space.
+# the replay shows it long enough to be caught, and left with X: any key
+# ends those waits, and X, unlike Space, does nothing in the main menu
+# should it come while the menu fades in.
 wait_for 30 rally_running || fail "no rally after P"
 ended=""
 for step in $(seq 1 80); do
@@ -48,7 +50,7 @@ for step in $(seq 1 80); do
         xdotool key Left
     else
         sleep 2
-        xdotool key space
+        xdotool key x
     fi
 done
 [ -n "$ended" ] || fail "the match did not end within two minutes"
