@@ -34,10 +34,14 @@ struct Lan {
 
     explicit Lan(bool joinable = true) {
         std::string error;
-        HostConfig config{"127.0.0.1", 0, TheCode(), kVersion, kSeed, kStart};
+        HostConfig config{"127.0.0.1", 0, TheCode(), kVersion, kSeed};
         host = HostSession::Open(config, error);
         if (!host) throw std::runtime_error(error);
         host->SetJoinable(joinable);
+        // The host's game has run kStart ticks without a key when the
+        // machines join: they start from there.
+        host->SendInputs(Inputs{0, std::vector<std::vector<platform::Keystroke>>(kStart)});
+        host->SetTick(kStart);
     }
 
     // Starts a join through `port` (the host's, or an impaired link's).
@@ -110,17 +114,21 @@ inline std::vector<platform::Keystroke> KeysAt(uint8_t peer, uint32_t tick) {
     return keys;
 }
 
-// Joins every Inputs event from `peer` into one tick-ordered list; false
-// (with a failure) if they do not follow on from `first`.
+// Joins every Inputs event from `peer` from tick `first` on into one
+// tick-ordered list (a join brings the ticks before, all empty here); a
+// failure if they do not follow on.
 inline std::vector<std::vector<platform::Keystroke>> Collect(const std::vector<SessionEvent>& events, uint8_t peer,
                                                              uint32_t first) {
     std::vector<std::vector<platform::Keystroke>> ticks;
-    uint32_t next = first;
+    uint32_t next = 0;
     for (const SessionEvent& e : events) {
         if (e.kind != SessionEvent::Kind::Inputs || e.peer != peer) continue;
         EXPECT_EQ(e.inputs.firstTick, next) << "keys of peer " << int(peer) << " out of order";
+        for (std::size_t i = 0; i < e.inputs.ticks.size(); ++i) {
+            if (e.inputs.firstTick + i >= first) ticks.push_back(e.inputs.ticks[i]);
+            else EXPECT_TRUE(e.inputs.ticks[i].empty()) << "keys before the join at tick " << e.inputs.firstTick + i;
+        }
         next = e.inputs.firstTick + static_cast<uint32_t>(e.inputs.ticks.size());
-        ticks.insert(ticks.end(), e.inputs.ticks.begin(), e.inputs.ticks.end());
     }
     return ticks;
 }

@@ -1,6 +1,7 @@
 // What the host does with packets that are not what they should be, sent
 // over a real connection by a hand-driven client: each is dropped and
 // counted under its reason, and the session goes on as if it never came.
+#include <algorithm>
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
@@ -168,8 +169,12 @@ TEST(NetPackets, StrangerWithoutAJoinGetsNothing) {
     lan.PumpFor(200);
     EXPECT_EQ(lan.host->Drops()[Drop::Unexpected], 1u);
     EXPECT_EQ(lan.host->Drops()[Drop::BadMagic], 1u);
-    EXPECT_FALSE(Has(lan.hostEvents, SessionEvent::Kind::Inputs, 1));
-    EXPECT_FALSE(Has(lan.joinerEvents[0], SessionEvent::Kind::Inputs, 1));
+    // Its 'x' reaches no one (the joined machine's own empty ticks do).
+    for (const auto* events : {&lan.hostEvents, &lan.joinerEvents[0]}) {
+        auto ticks = Collect(*events, 1, 0);
+        EXPECT_EQ(ticks.size(), kStart);
+        EXPECT_TRUE(std::all_of(ticks.begin(), ticks.end(), [](const auto& keys) { return keys.empty(); }));
+    }
     // And it is shown the door once the time for a join request is over.
     bool closed = false;
     uint64_t until = NowMs() + kJoinRequestLimitMs + 1000;

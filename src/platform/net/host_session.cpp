@@ -29,9 +29,30 @@ HostSession::HostSession(EnetHost transport, const HostConfig& config, uint32_t 
       gameVersion_(config.gameVersion),
       id_(id),
       seed_(config.seed),
-      startTick_(config.startTick),
-      tick_(config.startTick),
       startMs_(NowMs()) {}
+
+void HostSession::History::Append(const Inputs& in) {
+    for (std::size_t i = 0; i < in.ticks.size(); ++i)
+        for (const platform::Keystroke& k : in.ticks[i]) keys.emplace_back(in.firstTick + static_cast<uint32_t>(i), k);
+    length = in.firstTick + static_cast<uint32_t>(in.ticks.size());
+}
+
+std::vector<Inputs> HostSession::History::Slice(uint32_t from, uint32_t to) const {
+    std::vector<Inputs> out;
+    auto key = std::lower_bound(keys.begin(), keys.end(), from, [](const auto& k, uint32_t t) { return k.first < t; });
+    for (uint32_t first = from; first < to; first += kMaxTicksPerInputs) {
+        Inputs in;
+        in.firstTick = first;
+        in.ticks.resize(std::min<uint32_t>(kMaxTicksPerInputs, to - first));
+        for (; key != keys.end() && key->first < first + in.ticks.size(); ++key) in.ticks[key->first - first].push_back(key->second);
+        out.push_back(std::move(in));
+    }
+    return out;
+}
+
+void HostSession::SendHistory(const Remote& to, uint8_t peer, uint32_t from, uint32_t till) {
+    for (const Inputs& in : history_[peer].Slice(from, till)) SendTo(to, Channel::Ordered, {id_, peer, in});
+}
 
 HostSession::Remote* HostSession::Find(PeerHandle handle) {
     auto it = std::find_if(remotes_.begin(), remotes_.end(), [&](const Remote& r) { return r.handle == handle; });
@@ -127,6 +148,7 @@ void HostSession::Receive(Remote& from, const TransportEvent& e) {
         Inputs fresh;
         switch (from.inputs.Accept(*in, tick_, fresh)) {
         case InputStream::Result::New:
+            history_[from.peer].Append(fresh);
             SendToJoined({id_, from.peer, fresh}, from.peer);
             events_.push_back({SessionEvent::Kind::Inputs, from.peer, {}, std::move(fresh), {}});
             break;
@@ -170,13 +192,34 @@ void HostSession::Join(Remote& from, const JoinRequest& request) {
         if (std::none_of(remotes_.begin(), remotes_.end(), [&](const Remote& r) { return r.peer == p; })) number = p;
     if (number == 0) return Refuse(from, RefuseReason::Full);
 
+    // The newcomer's keys start where the host's own have not been sent
+    // yet; before that its ticks are empty (or keep what a machine of the
+    // same number typed before it left).
+    History& mine = history_[number];
+    const uint32_t start = std::max(history_[0].length, mine.length);
+    const uint32_t filledFrom = mine.length;
+    Inputs fill;
+    fill.firstTick = filledFrom;
+    fill.ticks.resize(start - std::min(filledFrom, start));
+    mine.Append(fill);
+
     from.peer = number;
     from.lastHeardMs = NowMs();
-    from.inputs = InputStream(startTick_);
-    SendTo(from, Channel::Ordered,
-           {id_, 0, Welcome{number, seed_, startTick_, static_cast<uint8_t>(InputDelay())}});
-    events_.push_back({SessionEvent::Kind::PeerJoined, number, {}, {}, {}});
+    from.inputs = InputStream(start);
+    SendTo(from, Channel::Ordered, {id_, 0, Welcome{number, seed_, start, static_cast<uint8_t>(InputDelay())}});
+    // Everyone learns who is in before the keys that name the newcomer.
     SendPeerList();
+    for (const Remote& r : remotes_) {
+        if (r.peer == kNoPeer) continue;
+        if (r.peer == number) {
+            for (uint8_t p = 0; p < kMaxPeers; ++p)
+                if (history_[p].length > 0) SendHistory(r, p, 0, history_[p].length);
+        } else {
+            SendHistory(r, number, filledFrom, start);
+        }
+    }
+    events_.push_back({SessionEvent::Kind::PeerJoined, number, {}, {}, {}});
+    events_.push_back({SessionEvent::Kind::Inputs, number, {}, std::move(fill), {}});
 }
 
 void HostSession::Refuse(Remote& to, RefuseReason reason) {
@@ -209,7 +252,9 @@ void HostSession::SendPeerList() {
 }
 
 void HostSession::SendInputs(const Inputs& inputs) {
-    if (!closed_) SendToJoined({id_, 0, inputs}, kNoPeer);
+    if (closed_) return;
+    history_[0].Append(inputs);
+    SendToJoined({id_, 0, inputs}, kNoPeer);
 }
 
 void HostSession::SendStateHash(const StateHash& hash) {

@@ -25,7 +25,6 @@ struct HostConfig {
     JoinCode code;
     std::string gameVersion;
     uint32_t seed = 0;
-    uint32_t startTick = 0;
 };
 
 class HostSession {
@@ -42,9 +41,12 @@ public:
     void SetJoinable(bool joinable) { joinable_ = joinable; }
     // Where this machine's game stands; keys far beyond it are refused.
     void SetTick(uint32_t tick) { tick_ = tick; }
+    // A machine that joins plays from the first tick the host has not sent
+    // its own keys for: no one can have gone past it yet.
 
     // Handles what arrived, waiting at most `timeoutMs` for something.
     void Poll(uint32_t timeoutMs);
+    // This machine's keys, every tick from 0 on, in order.
     void SendInputs(const Inputs& inputs);
     void SendStateHash(const StateHash& hash);
     std::vector<SessionEvent> TakeEvents() { return std::exchange(events_, {}); }
@@ -82,13 +84,24 @@ private:
     void SendPeerList();
     uint32_t Clock() const { return static_cast<uint32_t>(NowMs() - startMs_); }
 
+    // Every key of every machine since the session began, by tick: a machine
+    // that joins runs the game from its start, so it is sent all of it.
+    struct History {
+        uint32_t length = 0;  // ticks known
+        std::vector<std::pair<uint32_t, platform::Keystroke>> keys;
+        void Append(const Inputs& in);
+        // The ticks [from, to) as messages of at most kMaxTicksPerInputs ticks.
+        std::vector<Inputs> Slice(uint32_t from, uint32_t to) const;
+    };
+    void SendHistory(const Remote& to, uint8_t peer, uint32_t from, uint32_t till);
+
     std::optional<EnetHost> transport_;  // optional only to be movable-from
+    std::array<History, kMaxPeers> history_;
     JoinCode code_;
     std::string gameVersion_;
     uint32_t id_;
     uint32_t seed_;
-    uint32_t startTick_;
-    uint32_t tick_;
+    uint32_t tick_ = 0;
     bool joinable_ = true;
     bool closed_ = false;
     uint64_t startMs_;

@@ -92,8 +92,10 @@ void JoinSession::Receive(const TransportEvent& e) {
             if (m.peer != 0 || m.session == 0) return drops_.Add(Drop::BadField);
             welcome_ = *welcome;
             id_ = m.session;
+            // The game runs from its start here: every machine's keys come
+            // from tick 0 on, this machine's own up to its start tick.
             tick_ = welcome->startTick;
-            for (auto& stream : inputs_) stream = InputStream(welcome->startTick);
+            for (auto& stream : inputs_) stream = InputStream(0);
             peers_.mask = static_cast<uint8_t>(1u | 1u << welcome->yourPeer);
             state_ = State::Joined;
             lastHeardMs_ = NowMs();
@@ -114,8 +116,14 @@ void JoinSession::Joined(const Message& m) {
     // Keys and hashes name the machine they came from; none may claim to be
     // this one.
     bool fromPeer = std::holds_alternative<Inputs>(m.body) || std::holds_alternative<StateHash>(m.body);
-    if (fromPeer && (m.peer == welcome_.yourPeer || !(peers_.mask & (1u << m.peer)))) return drops_.Add(Drop::WrongPeer);
-    if (auto* in = std::get_if<Inputs>(&m.body)) {
+    // Except the keys a machine of this number typed before this one came,
+    // which the host sends with the rest of the session so far.
+    const auto* in = std::get_if<Inputs>(&m.body);
+    const bool ownPast = in && m.peer == welcome_.yourPeer &&
+                         uint64_t{in->firstTick} + in->ticks.size() <= welcome_.startTick;
+    if (fromPeer && !ownPast && (m.peer == welcome_.yourPeer || !(peers_.mask & (1u << m.peer))))
+        return drops_.Add(Drop::WrongPeer);
+    if (in) {
         Inputs fresh;
         switch (inputs_[m.peer].Accept(*in, tick_, fresh)) {
         case InputStream::Result::New:
