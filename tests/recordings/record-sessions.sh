@@ -51,13 +51,14 @@ match-2p() {
     start_with --record "$work/match-2p.zrec"
     xdotool key p
     wait_for 30 rally_running || fail "no rally after P"
-    # Left sends the bottom bat off, so the ball soon gets past it; each
-    # wait (round end, winner's pulse, scoreboard) is held for a moment and
-    # left with X (Space would choose Play in a menu that is fading in).
+    # 1 sends the top bat off, so the ball soon gets past it; each wait
+    # (round end, winner's pulse, scoreboard) is held for a moment and left
+    # with X (Space would choose Play in a menu that is fading in; an arrow's
+    # second byte could end the next wait at once).
     for step in $(seq 1 40); do
         sleep 3
         menu_shown && break
-        if rally_running; then xdotool key Left; else xdotool key x; fi
+        if rally_running; then xdotool key 1; else xdotool key x; fi
     done
     finish match-2p
 }

@@ -23,6 +23,11 @@ start_with() {
     xdotool mousemove --window "$win" 20 20
 }
 
+# The final scoreboard's box covers the middle of the field.
+scoreboard_up() {
+    shot board && "$helper" covered "$work/board.ppm" "$pic" 1 60 60 150 70 >/dev/null
+}
+
 rally_running() {
     shot wall1 && sleep 0.05 && shot wall2 &&
         "$helper" differ "$work/wall1.ppm" "$work/wall2.ppm" 0 16 4 183 >/dev/null
@@ -32,12 +37,13 @@ rally_running() {
 start_with --record "$work/match.zrec"
 wait_for 40 menu_shown || fail "the window does not show the menu"
 xdotool key p
-# In a rally Left sends the bottom bat off to the left, so the ball soon
-# gets past it; every other wait (the round's end, the winner's pulse, the
-# final scoreboard) is held for two seconds from when it is seen, so that
-# the replay shows it long enough to be caught, and left with X: any key
-# ends those waits, and X, unlike Space, does nothing in the main menu
-# should it come while the menu fades in.
+# In a rally 1 sends the top bat off to the left, so the ball soon gets
+# past it. (Not an arrow: an arrow is two bytes, and a rally check that
+# mistakes the winner's pulse for play would let its second byte end the
+# scoreboard's wait at once.) Every other wait (the round's end, the
+# scoreboard) is held from when it is seen, so that the replay shows it
+# long enough to be caught, and left with X: any key ends those waits, and
+# X, unlike Space, does nothing in a main menu that is still fading in.
 wait_for 30 rally_running || fail "no rally after P"
 ended=""
 for step in $(seq 1 80); do
@@ -47,7 +53,11 @@ for step in $(seq 1 80); do
         break
     fi
     if rally_running; then
-        xdotool key Left
+        xdotool key 1
+    elif scoreboard_up; then
+        # The replay is checked against this picture: five seconds of it.
+        sleep 5
+        xdotool key x
     else
         sleep 2
         xdotool key x

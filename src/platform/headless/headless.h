@@ -64,6 +64,14 @@ struct Observer {
 };
 void SetObserver(Observer observer);
 
+// A key wait that finds the buffer empty calls this, if set, instead of
+// jumping to the next scripted key: a game whose keys come from elsewhere
+// (other machines) moves its clock on, a tick at a time, until one comes.
+void SetKeyWait(std::function<void()> wait);
+// Moves the virtual clock on to `micros` (never back), delivering the
+// scripted keys that fall due on the way.
+void AdvanceClockTo(uint64_t micros);
+
 // Runs the program's entry point until it exits and returns the exit code.
 // A ScriptExhausted or any other exception passes through to the caller.
 int RunProgram(void (*entry)());

@@ -29,6 +29,7 @@ struct HostState {
     int graphicsSwitches = 0;
     std::string dataFolder;
     Observer observer;
+    std::function<void()> keyWait;
 };
 
 HostState host;
@@ -81,6 +82,10 @@ int GraphicsModeSwitches() { return host.graphicsSwitches; }
 
 void SetObserver(Observer observer) { host.observer = std::move(observer); }
 
+void SetKeyWait(std::function<void()> wait) { host.keyWait = std::move(wait); }
+
+void AdvanceClockTo(uint64_t micros) { AdvanceTo(micros); }
+
 void SetInstalledDataFolder(std::string folder) { host.dataFolder = std::move(folder); }
 
 int RunProgram(void (*entry)()) {
@@ -113,6 +118,10 @@ uint8_t ReadKey() {
     record::CallScope call(record::Call::ReadKey);
     headless::DeliverDueKeys();
     while (!KeyWaiting()) {
+        if (host.keyWait) {
+            host.keyWait();
+            continue;
+        }
         if (host.script.empty())
             throw headless::ScriptExhausted("a key wait found no key left to come (frame " +
                                             std::to_string(host.frames) + ", " +

@@ -185,11 +185,11 @@ std::vector<PeerInfo> JoinSession::Peers() const {
     return peers;
 }
 
-std::optional<double> JoinSession::HostTick() const {
+std::optional<double> JoinSession::HostTick(double speed) const {
     if (!rtt_.Known()) return std::nullopt;
     double since = static_cast<double>(NowMs() - pongAtMs_) + rtt_.Smoothed() / 2;
     // The pong names the tick the host was in; on average it was half through.
-    return pongTick_ + 0.5 + since / kTickMs;
+    return pongTick_ + 0.5 + since * speed / kTickMs;
 }
 
 void JoinSession::Close() {

@@ -54,8 +54,8 @@ public:
     const RoundTrip& HostRoundTrip() const { return rtt_; }
     // Where the host's game stands now, in ticks, from its last pong: the
     // tick it named (half through, on average), plus half a round trip and
-    // the time since.
-    std::optional<double> HostTick() const;
+    // the time since (at `speed` times the usual pace, for tests).
+    std::optional<double> HostTick(double speed = 1) const;
     const DropCounts& Drops() const { return drops_; }
 
     // Tells the host this machine leaves, waits (bounded) for its receipt.
