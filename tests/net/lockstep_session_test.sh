@@ -51,7 +51,7 @@ session() {
         local role="--join $port K7QZ-M2XA"
         [ $n -eq 0 ] && role="--host $port K7QZ-M2XA --wait-for $joiners"
         # shellcheck disable=SC2086
-        (cd "$build" && exec timeout "$limit" "$peer" $role $args --record "$work/$name.$n.zrec") \
+        (cd "$build" && exec "$peer" $role $args --limit "$limit" --record "$work/$name.$n.zrec") \
             >"$work/$name.$n.out" 2>&1 &
         pids+=($!)
         [ $n -eq 0 ] && sleep 0.3

@@ -9,6 +9,7 @@
 //            --speed X        (play X times faster than real time)
 //            --record FILE    (keep the session as a recording)
 //            --time HH:MM:SS  (host: the time of day the game starts at)
+//            --limit SECONDS  (killed by SIGALRM after that long)
 //            --autoplay FROM[:TO]  (steer the bats from virtual ms FROM on,
 //                             up to TO)
 //            --impair DELAY,JITTER,LOSS,DUPLICATE,REORDER
@@ -72,6 +73,7 @@ struct Options {
     std::optional<double> autoplayFrom;
     double autoplayTo = 1e18;
     std::optional<net::Impairment> impair;
+    unsigned limit = 0;
 };
 
 Options Parse(int argc, char** argv) {
@@ -88,6 +90,8 @@ Options Parse(int argc, char** argv) {
             o.code = value(a);
         } else if (arg == "--wait-for") {
             o.waitFor = std::stoi(value(a));
+        } else if (arg == "--limit") {
+            o.limit = static_cast<unsigned>(std::stoul(value(a)));
         } else if (arg == "--speed") {
             o.speed = std::stod(value(a));
         } else if (arg == "--record") {
@@ -183,6 +187,8 @@ int Play(net::Link& link, const Options& o, platform::TimeOfDay start, uint32_t 
 
 int main(int argc, char** argv) {
     const Options o = Parse(argc, argv);
+    // A test that goes wrong never leaves a machine behind.
+    if (o.limit) ::alarm(o.limit);
     const std::optional<net::JoinCode> code = net::JoinCode::Parse(o.code);
     if (!code) Fail("bad join code '" + o.code + "'");
     std::string error;

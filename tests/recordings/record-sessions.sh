@@ -28,9 +28,17 @@ start_with() {
     wait_for 40 menu_shown || fail "the window does not show the menu"
 }
 
+# A rally: the field at full brightness and the side walls shimmering.
 rally_running() {
     shot wall1 && sleep 0.05 && shot wall2 &&
-        "$helper" differ "$work/wall1.ppm" "$work/wall2.ppm" 0 16 4 183 >/dev/null
+        "$helper" differ "$work/wall1.ppm" "$work/wall2.ppm" 0 16 4 183 >/dev/null &&
+        "$helper" field "$work/wall2.ppm" "$pic" >/dev/null
+}
+
+# A wait for a key: nothing on the picture changes.
+picture_still() {
+    shot still1 && sleep 0.3 && shot still2 &&
+        ! "$helper" differ "$work/still1.ppm" "$work/still2.ppm" 0 0 319 199 >/dev/null
 }
 
 # Leaves the menu with Q and keeps the recording if it verifies (and
@@ -51,14 +59,15 @@ match-2p() {
     start_with --record "$work/match-2p.zrec"
     xdotool key p
     wait_for 30 rally_running || fail "no rally after P"
-    # 1 sends the top bat off, so the ball soon gets past it; each wait
-    # (round end, winner's pulse, scoreboard) is held for a moment and left
-    # with X (Space would choose Play in a menu that is fading in; an arrow's
-    # second byte could end the next wait at once).
+    # 1 sends the top bat off, so the ball soon gets past it; each wait for
+    # a key (round end, scoreboard) is held for a moment and left with X
+    # (Space would choose Play in a menu that is fading in). Nothing is
+    # typed while the winner pulses or the field dims: a key typed then is
+    # the scoreboard's key at once.
     for step in $(seq 1 40); do
         sleep 3
         menu_shown && break
-        if rally_running; then xdotool key 1; else xdotool key x; fi
+        if rally_running; then xdotool key 1; elif picture_still; then xdotool key x; fi
     done
     finish match-2p
 }

@@ -28,9 +28,19 @@ scoreboard_up() {
     shot board && "$helper" covered "$work/board.ppm" "$pic" 1 60 60 150 70 >/dev/null
 }
 
+# A rally: the field at full brightness and the side walls shimmering. (The
+# winner's pulse and the dimming before the scoreboard change the picture
+# too; a key typed in the dimming would be the scoreboard's key at once.)
 rally_running() {
     shot wall1 && sleep 0.05 && shot wall2 &&
-        "$helper" differ "$work/wall1.ppm" "$work/wall2.ppm" 0 16 4 183 >/dev/null
+        "$helper" differ "$work/wall1.ppm" "$work/wall2.ppm" 0 16 4 183 >/dev/null &&
+        "$helper" field "$work/wall2.ppm" "$pic" >/dev/null
+}
+
+# A wait for a key: nothing on the picture changes.
+picture_still() {
+    shot still1 && sleep 0.3 && shot still2 &&
+        ! "$helper" differ "$work/still1.ppm" "$work/still2.ppm" 0 0 319 199 >/dev/null
 }
 
 # --- 1. record a match to its end --------------------------------------------
@@ -38,12 +48,11 @@ start_with --record "$work/match.zrec"
 wait_for 40 menu_shown || fail "the window does not show the menu"
 xdotool key p
 # In a rally 1 sends the top bat off to the left, so the ball soon gets
-# past it. (Not an arrow: an arrow is two bytes, and a rally check that
-# mistakes the winner's pulse for play would let its second byte end the
-# scoreboard's wait at once.) Every other wait (the round's end, the
-# scoreboard) is held from when it is seen, so that the replay shows it
-# long enough to be caught, and left with X: any key ends those waits, and
-# X, unlike Space, does nothing in a main menu that is still fading in.
+# past it. Each wait for a key (the round's end, the scoreboard) is held
+# from when it is seen, so that the replay shows it long enough to be
+# caught, and left with X: any key ends those waits, and X, unlike Space,
+# does nothing in a main menu that is still fading in. Nothing is typed
+# while the picture moves otherwise (the winner's pulse, the dimming).
 wait_for 30 rally_running || fail "no rally after P"
 ended=""
 for step in $(seq 1 80); do
@@ -54,12 +63,9 @@ for step in $(seq 1 80); do
     fi
     if rally_running; then
         xdotool key 1
-    elif scoreboard_up; then
-        # The replay is checked against this picture: five seconds of it.
-        sleep 5
-        xdotool key x
-    else
-        sleep 2
+    elif picture_still; then
+        # The replay is checked against the scoreboard: five seconds of it.
+        if scoreboard_up; then sleep 5; else sleep 2; fi
         xdotool key x
     fi
 done
