@@ -31,8 +31,9 @@ next_port=$((20000 + RANDOM % 30000))
 free_port() { next_port=$((next_port + 1)); echo "$next_port"; }
 
 # session NAME SECONDS HOST-ARGS -- JOINER-ARGS -- JOINER-ARGS ...
-# Starts the host and the joiners (each with its own recording), waits for
-# them all (at most SECONDS) and leaves their output in $work/NAME.N.out.
+# Starts the host and the joiners (each with its own recording), each
+# stopped after SECONDS at the latest (the sanitizer build is several times
+# slower), and leaves their output in $work/NAME.N.out.
 session() {
     local name=$1 limit=$2
     shift 2
@@ -92,26 +93,26 @@ replays_agree() {
 }
 
 # The menus, the options and the credits, from either machine.
-session menus 120 --speed 4 --key 8000:o --key 20000:esc --key 24000:c --key 40000:space \
+session menus 600 --speed 4 --key 8000:o --key 20000:esc --key 24000:c --key 40000:space \
     -- --speed 4 --key 15000:space --key 16000:down --key 17000:space --key 46000:q
 agree menus
 
 # A match: the host's bats steered, one machine through a link that loses,
 # repeats and reorders datagrams; Esc and Q from the other machines.
-session match 240 --speed 8 --key 8000:p --autoplay 22000:70000 \
-    -- --speed 8 --key 74000:esc \
-    -- --speed 8 --impair 5,3,0.03,0.03,0.1 --key 40000:1 --key 90000:q
+session match 600 --speed 4 --key 8000:p --autoplay 22000:50000 \
+    -- --speed 4 --key 54000:esc \
+    -- --speed 4 --impair 5,3,0.03,0.03,0.1 --key 36000:1 --key 70000:q
 agree match
 
 # Four machines, one 30 ms (and up to 10 more) away each way.
-session four 240 --speed 2 --key 8000:o --key 14000:space --key 20000:esc \
+session four 600 --speed 2 --key 8000:o --key 14000:space --key 20000:esc \
     -- --speed 2 -- --speed 2 --key 16000:down \
     -- --speed 2 --impair 30,10,0.05,0.05,0.1 --key 24000:q
 agree four
 
 # A machine dies: the others are held up until the host drops it as silent,
 # then play on together to the end.
-session dies 120 --speed 4 --key 8000:o --key 30000:esc --key 34000:q -- --speed 4 -- --speed 4
+session dies 600 --speed 4 --key 8000:o --key 30000:esc --key 34000:q -- --speed 4 -- --speed 4
 sleep 3
 kill -9 "${pids[2]}"
 wait "${pids[2]}" 2>/dev/null
@@ -120,7 +121,7 @@ agree dies
 
 # The host dies: the session ends for everyone, each with the farewell and
 # exit code 0.
-session hostdies 120 --speed 2 -- --speed 2 -- --speed 2
+session hostdies 600 --speed 2 -- --speed 2 -- --speed 2
 sleep 3
 kill -9 "${pids[0]}"
 for i in 1 2; do
