@@ -28,19 +28,6 @@ start_with() {
     wait_for 40 menu_shown || fail "the window does not show the menu"
 }
 
-# A rally: the field at full brightness and the side walls shimmering.
-rally_running() {
-    shot wall1 && sleep 0.05 && shot wall2 &&
-        "$helper" differ "$work/wall1.ppm" "$work/wall2.ppm" 0 16 4 183 >/dev/null &&
-        "$helper" field "$work/wall2.ppm" "$pic" >/dev/null
-}
-
-# A wait for a key: nothing on the picture changes.
-picture_still() {
-    shot still1 && sleep 0.3 && shot still2 &&
-        ! "$helper" differ "$work/still1.ppm" "$work/still2.ppm" 0 0 319 199 >/dev/null
-}
-
 # Leaves the menu with Q and keeps the recording if it verifies (and
 # passes the check given after its name, if any).
 finish() {

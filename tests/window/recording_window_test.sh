@@ -28,21 +28,6 @@ scoreboard_up() {
     shot board && "$helper" covered "$work/board.ppm" "$pic" 1 60 60 150 70 >/dev/null
 }
 
-# A rally: the field at full brightness and the side walls shimmering. (The
-# winner's pulse and the dimming before the scoreboard change the picture
-# too; a key typed in the dimming would be the scoreboard's key at once.)
-rally_running() {
-    shot wall1 && sleep 0.05 && shot wall2 &&
-        "$helper" differ "$work/wall1.ppm" "$work/wall2.ppm" 0 16 4 183 >/dev/null &&
-        "$helper" field "$work/wall2.ppm" "$pic" >/dev/null
-}
-
-# A wait for a key: nothing on the picture changes.
-picture_still() {
-    shot still1 && sleep 0.3 && shot still2 &&
-        ! "$helper" differ "$work/still1.ppm" "$work/still2.ppm" 0 0 319 199 >/dev/null
-}
-
 # --- 1. record a match to its end --------------------------------------------
 start_with --record "$work/match.zrec"
 wait_for 40 menu_shown || fail "the window does not show the menu"

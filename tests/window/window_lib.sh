@@ -113,6 +113,21 @@ window_size() { xwininfo -id "$win" | awk '/Width:/ {w = $2} /Height:/ {h = $2} 
 
 menu_shown() { shot menu && "$helper" menu "$work/menu.ppm" "$pic" >"$work/check"; }
 
+# A rally: the field at full brightness and the side walls shimmering. (The
+# winner's pulse and the dimming before the scoreboard change the picture
+# too; a key typed in the dimming would be the scoreboard's key at once.)
+rally_running() {
+    shot wall1 && sleep 0.05 && shot wall2 &&
+        "$helper" differ "$work/wall1.ppm" "$work/wall2.ppm" 0 16 4 183 >/dev/null &&
+        "$helper" field "$work/wall2.ppm" "$pic" >/dev/null
+}
+
+# A wait for a key: nothing on the picture changes.
+picture_still() {
+    shot still1 && sleep 0.3 && shot still2 &&
+        ! "$helper" differ "$work/still1.ppm" "$work/still2.ppm" 0 0 319 199 >/dev/null
+}
+
 # Waits for the game to end; checks exit code 0, the banner and a farewell.
 check_farewell() {
     wait_for "${2:-30}" game_ended || fail "the game did not end ($1)"
