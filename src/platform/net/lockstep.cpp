@@ -60,13 +60,6 @@ bool Lockstep::Gate(platform::Keystroke k) {
     return false;
 }
 
-uint8_t Lockstep::Members() const {
-    uint8_t mask = 0;
-    for (uint8_t p = 0; p < kMaxPeers; ++p)
-        if (streams_[p].member) mask |= static_cast<uint8_t>(1u << p);
-    return mask;
-}
-
 void Lockstep::MayChangeDelay() { delay_ = link_.WantedDelay(); }
 
 void Lockstep::Take(const SessionEvent& e) {

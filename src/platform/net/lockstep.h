@@ -75,8 +75,6 @@ public:
     bool AdvanceTo(uint64_t micros);
     // A key wait with an empty buffer: the clock moves to the next tick.
     bool NextTick();
-    // The first tick this machine's keys go in.
-    uint32_t FirstOwnTick() const { return firstOwnTick_; }
 
     uint32_t Tick() const { return next_; }
     uint64_t Micros() const { return now_; }
@@ -91,8 +89,6 @@ public:
     const std::string& Ended() const { return ended_; }
     // The host left: the game ends the way a closed window ends it.
     bool HostLeft() const { return hostLeft_; }
-    // Who is in, for the terminal and the window title.
-    uint8_t Members() const;
 
     // Ticks spent waiting for another machine, and how long in all.
     uint64_t Stalls() const { return stalls_; }
