@@ -32,6 +32,7 @@
 #include "autopilot/autopilot.h"
 #include "platform/headless/headless.h"
 #include "platform/machine.h"
+#include "platform/net/game_phase.h"
 #include "platform/net/link_impairment.h"
 #include "platform/net/session_link.h"
 #include "platform/record/session.h"
@@ -206,7 +207,7 @@ int main(int argc, char** argv) {
         for (const auto measured = std::chrono::steady_clock::now() + std::chrono::milliseconds(o.waitFor ? 600 : 0);
              std::chrono::steady_clock::now() < measured;)
             session->Poll(10);
-        net::HostLink link(*session);
+        net::HostLink link(*session, net::GameInMenus);
         const int exit = Play(link, o, o.time, 0, link.WantedDelay());
         session->Close();
         return exit;

@@ -16,6 +16,8 @@ win=""
 
 cleanup() {
     [ -n "$game_pid" ] && kill "$game_pid" 2>/dev/null
+    # A test that runs more than one game names the others here.
+    for pid in ${other_pids:-}; do kill "$pid" 2>/dev/null; done
     [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
     wait 2>/dev/null
     # KEEP_WORK=DIR keeps the recordings, pictures and logs for a look later.
@@ -128,6 +130,17 @@ picture_still() {
         ! "$helper" differ "$work/still1.ppm" "$work/still2.ppm" 0 0 319 199 >/dev/null
 }
 
+# Whether a game's output holds one of its farewells.
+has_farewell() {
+    grep -qxF -e "May the Zelk be with you." \
+        -e "Thank you for playing this game." \
+        -e "Only losers quit in the middle of the action." \
+        -e "You will be back!" \
+        -e "You just played ZELKO." \
+        -e "We hope you had a lot of fun." \
+        -e "If I was you I would not quit.. but I am not." "$1"
+}
+
 # Waits for the game to end; checks exit code 0, the banner and a farewell.
 check_farewell() {
     wait_for "${2:-30}" game_ended || fail "the game did not end ($1)"
@@ -136,12 +149,6 @@ check_farewell() {
     game_pid=""
     [ "$code" -eq 0 ] || fail "exit code $code, want 0 ($1)"
     [ "$(head -n1 "$work/out")" = "ZELKO 1.00" ] || fail "no banner ($1)"
-    grep -qxF -e "May the Zelk be with you." \
-        -e "Thank you for playing this game." \
-        -e "Only losers quit in the middle of the action." \
-        -e "You will be back!" \
-        -e "You just played ZELKO." \
-        -e "We hope you had a lot of fun." \
-        -e "If I was you I would not quit.. but I am not." "$work/out" || fail "no farewell line ($1)"
+    has_farewell "$work/out" || fail "no farewell line ($1)"
     pass "$1: exit code 0, banner and farewell \"$(tail -n1 "$work/out")\""
 }

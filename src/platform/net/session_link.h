@@ -2,6 +2,7 @@
 #pragma once
 
 #include <algorithm>
+#include <functional>
 
 #include "platform/net/host_session.h"
 #include "platform/net/input_delay.h"
@@ -12,9 +13,14 @@ namespace net {
 
 class HostLink : public Link {
 public:
-    explicit HostLink(HostSession& session) : s_(session) {}
+    // `joinable`: whether the game is where machines may join (its start-up
+    // wait and its menus); asked before every look at the network.
+    HostLink(HostSession& session, std::function<bool()> joinable) : s_(session), joinable_(std::move(joinable)) {}
     uint8_t Me() const override { return 0; }
-    void Poll(uint32_t timeoutMs) override { s_.Poll(timeoutMs); }
+    void Poll(uint32_t timeoutMs) override {
+        if (joinable_) s_.SetJoinable(joinable_());
+        s_.Poll(timeoutMs);
+    }
     void SetTick(uint32_t tick) override { s_.SetTick(tick); }
     void SendInputs(const Inputs& inputs) override { s_.SendInputs(inputs); }
     void SendStateHash(const StateHash& hash) override { s_.SendStateHash(hash); }
@@ -24,6 +30,7 @@ public:
 
 private:
     HostSession& s_;
+    std::function<bool()> joinable_;
 };
 
 class JoinLink : public Link {

@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 
+#include <cctype>
 #include <charconv>
 #include <vector>
 
@@ -22,6 +23,16 @@ struct OptionRow {
     std::string_view help;
     std::string (*apply)(Options&, std::span<const std::string_view> values);
 };
+
+bool ParseNumber(std::string_view digits, int& out);
+
+// A network session takes its keys from the machines; a replay from the
+// recording alone.
+std::string NetworkConflicts(const Options& o) {
+    if (o.hostPort && o.join) return "--host and --join cannot be used together";
+    if ((o.hostPort || o.join) && !o.replay.empty()) return "--replay cannot be used in a network session";
+    return {};
+}
 
 constexpr OptionRow kOptions[] = {
     {"--help", 'h', "", 0, 0, "show this help and exit",
@@ -61,7 +72,24 @@ constexpr OptionRow kOptions[] = {
          if (values[0].empty()) return std::string("--replay: the file name is empty");
          if (!o.record.empty()) return std::string("--record and --replay cannot be used together");
          o.replay = values[0];
-         return std::string();
+         return NetworkConflicts(o);
+     }},
+    {"--host", 0, "[PORT]", 0, 1, "play with other machines: open a network session (port 7070 unless given)",
+     [](Options& o, std::span<const std::string_view> values) {
+         int port = kDefaultNetworkPort;
+         if (!values.empty() && (!ParseNumber(values[0], port) || port < 1 || port > 65535))
+             return "--host: '" + std::string(values[0]) + "' is not a port from 1 to 65535";
+         o.hostPort = static_cast<uint16_t>(port);
+         return NetworkConflicts(o);
+     }},
+    {"--join", 0, "HOST[:PORT] CODE", 2, 0, "play in the network session of HOST, with its join code",
+     [](Options& o, std::span<const std::string_view> values) {
+         auto target = ParseJoinAddress(values[0]);
+         if (!target)
+             return "--join: '" + std::string(values[0]) + "' is not HOST or HOST:PORT, for example 192.168.1.20:7070";
+         target->code = values[1];
+         o.join = std::move(target);
+         return NetworkConflicts(o);
      }},
 };
 
@@ -89,6 +117,23 @@ bool ParseNumber(std::string_view digits, int& out) {
 }
 
 }  // namespace
+
+std::optional<JoinTarget> ParseJoinAddress(std::string_view text) {
+    JoinTarget target;
+    int port = kDefaultNetworkPort;
+    const auto colon = text.rfind(':');
+    if (colon != std::string_view::npos) {
+        if (!ParseNumber(text.substr(colon + 1), port) || port < 1 || port > 65535) return std::nullopt;
+        text = text.substr(0, colon);
+    }
+    // A name or a dotted address: no room for a second colon or blanks.
+    if (text.empty() || text.size() > 253) return std::nullopt;
+    for (char c : text)
+        if (!(std::isalnum(static_cast<unsigned char>(c)) || c == '.' || c == '-' || c == '_')) return std::nullopt;
+    target.host = text;
+    target.port = static_cast<uint16_t>(port);
+    return target;
+}
 
 std::optional<WindowSize> ParseWindowSize(std::string_view text) {
     auto x = text.find_first_of("xX");
@@ -173,6 +218,8 @@ std::string HelpText() {
         "  1    the window could not be opened, or a replay went another way\n"
         "  2    a bad command line, ZELKO.PIC was not found, or a recording\n"
         "       that cannot be replayed\n"
+        "  3    a network session could not be opened or joined, or the\n"
+        "       machines went out of step\n"
         "  5    ZELKO.PIC could not be opened (access denied, or not a regular file)\n"
         "  74   the connection to the X display was lost\n"
         "  100  ZELKO.PIC could not be read (too short or damaged)\n"

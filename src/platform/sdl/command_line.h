@@ -4,6 +4,7 @@
 // command_line.cpp, so a new one is a field here and a row there.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <span>
 #include <string>
@@ -20,6 +21,16 @@ struct WindowSize {
 inline constexpr WindowSize kSmallestWindow{320, 240};
 inline constexpr int kLargestWindowSide = 16384;
 
+// Where --join goes: a machine's name or address, its port, the join code.
+struct JoinTarget {
+    std::string host;
+    uint16_t port = 0;
+    std::string code;  // as typed; checked when the session starts
+};
+
+// The port a network session uses when none is given.
+inline constexpr uint16_t kDefaultNetworkPort = 7070;
+
 struct Options {
     bool help = false;
     bool version = false;
@@ -27,6 +38,8 @@ struct Options {
     std::optional<WindowSize> window;  // the first window's size, or the host's choice
     std::string record;  // write a recording of the session to this file
     std::string replay;  // show this recording instead of taking keys
+    std::optional<uint16_t> hostPort;  // --host: open a network session on this port
+    std::optional<JoinTarget> join;    // --join: play in another machine's session
 };
 
 struct ParsedCommandLine {
@@ -36,6 +49,9 @@ struct ParsedCommandLine {
 
 // argv[0] is the program's name and is not read.
 ParsedCommandLine ParseCommandLine(std::span<const char* const> args);
+
+// Reads "HOST" or "HOST:PORT"; the port is 1 to 65535.
+std::optional<JoinTarget> ParseJoinAddress(std::string_view text);
 
 // Reads "WIDTHxHEIGHT": two whole numbers in decimal, nothing else.
 std::optional<WindowSize> ParseWindowSize(std::string_view text);
@@ -49,5 +65,8 @@ inline constexpr std::string_view kUsageHint = "Try 'zelko --help' for more info
 
 // Exit code of a command line the program cannot use.
 inline constexpr int kExitUsage = 2;
+// Exit code of a network session that could not be opened or joined, or
+// whose machines went out of step.
+inline constexpr int kExitNetwork = 3;
 
 }  // namespace platform::sdl

@@ -3,7 +3,9 @@
 #include <cstdio>
 #include <span>
 
+#include "platform/net/game_phase.h"
 #include "platform/sdl/command_line.h"
+#include "platform/sdl/netplay.h"
 #include "platform/sdl/session_start.h"
 #include "platform/sdl/window.h"
 #include "shell/program.h"
@@ -26,6 +28,10 @@ int main(int argc, char** argv) {
     if (const std::string error = StartSession(options); !error.empty()) {
         std::fprintf(stderr, "zelko: %s\n", error.c_str());
         return kExitUsage;
+    }
+    if (const std::string error = netplay::Start(options, net::GameInMenus); !error.empty()) {
+        std::fprintf(stderr, "zelko: %s\n", error.c_str());
+        return kExitNetwork;
     }
     ZelkoMain();
 }

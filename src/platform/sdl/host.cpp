@@ -18,6 +18,7 @@
 #include "platform/record/session.h"
 #include "platform/sdl/clock.h"
 #include "platform/sdl/keymap.h"
+#include "platform/sdl/netplay.h"
 #include "platform/sdl/pads.h"
 #include "platform/sdl/screenshot.h"
 #include "platform/sdl/terminal.h"
@@ -45,6 +46,9 @@ constexpr auto kPadSlice = 4ms;
 // Without a window, keys come from the terminal; short slices, so that a
 // lone Esc is told from the start of a key's sequence in time.
 constexpr auto kTerminalSlice = 10ms;
+// In a network game each clock read moves the shared clock on this much, so
+// that a loop that polls the clock makes progress on every machine alike.
+constexpr uint64_t kNetworkClockReadMicros = 1000;
 
 struct Host {
     bool started = false;
@@ -88,6 +92,8 @@ void AskForPromptWakeups() {
     syscall(SYS_sched_setattr, 0, &attr, 0);
 }
 
+void WaitUntil(Clock::time_point deadline, bool untilKey = false);
+
 // Pads play from the start, also in the wait before the window opens.
 void StartPads() {
     try {
@@ -105,6 +111,7 @@ void Start() {
     if (!record::IsReplaying()) sdl::terminal::Begin();
     StartPads();
     gHost.retraceOrigin = Clock::now();
+    sdl::netplay::Begin([](Clock::time_point until) { WaitUntil(until); });
 }
 
 void CloseRequested() {
@@ -170,14 +177,16 @@ void TakeEvents() {
         HandleEvent(event);
         handled = true;
     }
-    if (record::StopRequested()) CloseRequested();
+    if (record::StopRequested() || sdl::netplay::Interrupted()) CloseRequested();
     // Handling an event (a resize, the full-screen toggle) can itself talk
     // to the display; one more look then finds what that brought.
     gHost.eventsMayWait = handled;
 }
 
 void ShowPicture() {
-    if (gHost.window) gHost.window->Show(TheMachine());
+    if (!gHost.window) return;
+    if (sdl::netplay::Active()) gHost.window->SetTitle(sdl::netplay::Title());
+    gHost.window->Show(TheMachine());
 }
 
 // Takes in what the player did and shows what changed.
@@ -201,7 +210,7 @@ bool PadsAttached() { return SDL_WasInit(SDL_INIT_JOYSTICK) != 0 && SDL_NumJoyst
 // comes: the display's connection (or the terminal) is watched for it, so a
 // retrace wait is one sleep, and a close request or a key is handled at
 // once however long the wait. What changed on screen is shown first.
-void WaitUntil(Clock::time_point deadline, bool untilKey = false) {
+void WaitUntil(Clock::time_point deadline, bool untilKey) {
     // The terminal has no queue of its own to look at: it is read each round.
     bool woken = !gHost.window;
     for (;;) {
@@ -245,6 +254,23 @@ bool PaceReplay() {
     return true;
 }
 
+// The session ended under the game's feet. The host leaving ends the game
+// here as closing the window does; machines out of step stop with the tick
+// named (a recording, if one was asked for, is kept for the bug report).
+[[noreturn]] void SessionOver() {
+    const std::string why = sdl::netplay::Ended();
+    std::fprintf(stderr, "zelko: the network game is over: %s\n", why.c_str());
+    if (sdl::netplay::HostLeft()) CloseRequested();
+    SetTextMode();
+    Exit(sdl::kExitNetwork);
+}
+
+// A network game runs on the machines' shared clock: waits last until the
+// virtual time, and the ticks on the way wait for the other machines.
+void PaceNetwork(uint64_t micros) {
+    if (!sdl::netplay::AdvanceTo(micros)) SessionOver();
+}
+
 [[noreturn]] void HostFailure(const char* what) {
     std::fprintf(stderr, "zelko: %s\n", what);
     Exit(1);
@@ -262,7 +288,8 @@ bool KeyPressed() {
         RealWait();
         return gHost.keyTested = true;
     }
-    IdlePoll();
+    // In a network game the keys come on the shared clock's ticks only.
+    if (!sdl::netplay::Active()) IdlePoll();
     return gHost.keyTested = KeyWaiting();
 }
 
@@ -276,7 +303,10 @@ uint8_t ReadKey() {
     gHost.keyTested = false;
     if (anyKeyWait && gHost.pads) gHost.pads->SetAnyKeyWait(true);
     PaceReplay();
-    while (!KeyWaiting()) WaitUntil(Clock::now() + 1s, true);
+    while (!KeyWaiting()) {
+        if (!sdl::netplay::Active()) WaitUntil(Clock::now() + 1s, true);
+        else if (!sdl::netplay::NextTick()) SessionOver();
+    }
     if (anyKeyWait && gHost.pads) gHost.pads->SetAnyKeyWait(false);
     return TakeKeyByte();
 }
@@ -291,6 +321,10 @@ TimeOfDay GetTime() {
         PaceReplay();
         return recorded;
     }
+    if (sdl::netplay::Active()) {
+        PaceNetwork(sdl::netplay::Now() + kNetworkClockReadMicros);
+        return record::ClockReading(sdl::netplay::TimeOfDayNow());
+    }
     IdlePoll();
     return record::ClockReading(sdl::LocalTimeOfDay());
 }
@@ -299,7 +333,9 @@ void Delay(unsigned milliseconds) {
     record::CallScope call(record::Call::Delay, milliseconds);
     Start();
     RealWait();
-    if (!PaceReplay()) WaitUntil(Clock::now() + std::chrono::milliseconds(milliseconds));
+    if (PaceReplay()) return;
+    if (sdl::netplay::Active()) return PaceNetwork(sdl::netplay::Now() + milliseconds * 1000ull);
+    WaitUntil(Clock::now() + std::chrono::milliseconds(milliseconds));
 }
 
 void WaitRetrace() {
@@ -307,6 +343,7 @@ void WaitRetrace() {
     Start();
     RealWait();
     if (PaceReplay()) return;
+    if (sdl::netplay::Active()) return PaceNetwork(sdl::netplay::NextRetrace());
     auto elapsed = std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - gHost.retraceOrigin);
     auto next = sdl::retrace::PointAt(sdl::retrace::IndexAfter(elapsed.count()));
     WaitUntil(gHost.retraceOrigin + std::chrono::nanoseconds(next));
@@ -330,6 +367,7 @@ void SetGraphicsMode() {
         } catch (const std::exception& e) {
             HostFailure(e.what());
         }
+        if (sdl::netplay::Active()) sdl::netplay::CatchInterrupts();
     }
     gHost.window->Show(m);
 }
@@ -357,6 +395,7 @@ void ConsoleWrite(std::string_view text) {
 }
 
 void Exit(int code) {
+    sdl::netplay::End();
     record::ProgramEnds(code);
     gHost.pads.reset();
     gHost.window.reset();

@@ -256,6 +256,13 @@ void Window::Show(const Machine& machine) {
     exposed_ = false;
 }
 
+void Window::SetTitle(const std::string& title) {
+    if (title.empty() || title == title_) return;
+    title_ = title;
+    SDL_SetWindowTitle(window_, title_.c_str());
+    contacted_ = true;
+}
+
 void Window::ToggleFullscreen() {
     if (ownFullscreen_) {
         SDL_SetWindowSize(window_, windowed_.w, windowed_.h);

@@ -8,6 +8,7 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -64,6 +65,8 @@ public:
     // Uncovered parts are sent again from the surface as it is.
     void Exposed() { exposed_ = true; }
     void ToggleFullscreen();
+    // Sets the title bar's text; the display hears only of a change.
+    void SetTitle(const std::string& title);
     // True when the window was destroyed from outside (asks the display).
     bool Gone() const;
 
@@ -82,6 +85,7 @@ private:
     int TileAreas(const TileMask& tiles, AreaList& areas) const;
 
     SDL_Window* window_ = nullptr;
+    std::string title_ = "ZELKO";
     int eventFd_ = -2;  // -2: not looked up yet
     bool contacted_ = true;
     // Full screen done by the window itself, where no window manager does it.

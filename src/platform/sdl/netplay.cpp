@@ -1,0 +1,221 @@
+#include "platform/sdl/netplay.h"
+
+#include <ifaddrs.h>
+#include <net/if.h>
+#include <netinet/in.h>
+#include <arpa/inet.h>
+
+#include <csignal>
+#include <cstdio>
+#include <memory>
+#include <optional>
+
+#include "platform/net/join_code.h"
+#include "platform/net/session_link.h"
+#include "platform/sdl/clock.h"
+
+namespace platform::sdl::netplay {
+
+namespace {
+
+// What a joining machine must run: the same game, byte for byte the same rules.
+constexpr const char* kGameVersion = "1.00";
+constexpr uint64_t kMicrosPerDay = 24ull * 3600 * 1000000;
+// Who is in the session is looked at this often, for the title and the terminal.
+constexpr uint64_t kStatusIntervalMs = 1000;
+
+struct Session {
+    std::optional<net::HostSession> host;
+    std::optional<net::JoinSession> join;
+    std::unique_ptr<net::Link> link;
+    std::unique_ptr<net::Lockstep> lockstep;
+    uint32_t firstOwnTick = 0;
+    int inputDelay = 0;
+    uint64_t startOfDayMicros = 0;
+    uint64_t now = 0;
+    uint64_t lastStatusMs = 0;
+    std::string members;  // who was in the session at the last look
+    std::string title;
+};
+Session* gSession = nullptr;
+volatile std::sig_atomic_t gInterrupted = 0;
+
+uint32_t Hundredths(TimeOfDay t) { return ((t.hour * 60u + t.minute) * 60u + t.second) * 100u + t.hundredths; }
+
+// The address others reach this machine at: its first IPv4 address that is
+// up and not the loopback; the loopback when there is none.
+std::string ReachableAddress() {
+    std::string found = "127.0.0.1";
+    ifaddrs* list = nullptr;
+    if (getifaddrs(&list) != 0) return found;
+    for (ifaddrs* a = list; a; a = a->ifa_next) {
+        if (!a->ifa_addr || a->ifa_addr->sa_family != AF_INET) continue;
+        if (!(a->ifa_flags & IFF_UP) || (a->ifa_flags & IFF_LOOPBACK)) continue;
+        char text[INET_ADDRSTRLEN];
+        const auto* in = reinterpret_cast<const sockaddr_in*>(a->ifa_addr);
+        if (inet_ntop(AF_INET, &in->sin_addr, text, sizeof text)) {
+            found = text;
+            break;
+        }
+    }
+    freeifaddrs(list);
+    return found;
+}
+
+std::string MachineName(uint8_t peer) { return peer == 0 ? "host" : "machine " + std::to_string(peer + 1); }
+
+std::vector<net::PeerInfo> Peers() {
+    return gSession->host ? gSession->host->Peers() : gSession->join->Peers();
+}
+
+uint8_t Me() { return gSession->host ? 0 : gSession->join->Welcomed().yourPeer; }
+
+// Who is in the session, with each one's round trip to the host.
+std::string Members() {
+    std::string text;
+    for (const net::PeerInfo& p : Peers()) {
+        if (!text.empty()) text += ", ";
+        text += MachineName(p.peer);
+        // The host's list gives each machine's round trip to the host.
+        const uint16_t rtt = p.peer == 0 ? 0 : p.rttMs;
+        if (p.peer == Me()) text += rtt ? " (you, " + std::to_string(rtt) + " ms)" : " (you)";
+        else if (rtt) text += " (" + std::to_string(rtt) + " ms)";
+    }
+    return text;
+}
+
+// Once a second: the title follows the session; the terminal hears of
+// every machine that came or went.
+void Refresh() {
+    const uint64_t now = net::NowMs();
+    if (now - gSession->lastStatusMs < kStatusIntervalMs) return;
+    gSession->lastStatusMs = now;
+    const std::string members = Members();
+    gSession->title = "ZELKO - " + members;
+    std::string who;
+    for (const net::PeerInfo& p : Peers()) who += MachineName(p.peer) + ",";
+    if (who != gSession->members) {
+        gSession->members = who;
+        std::fprintf(stderr, "zelko: in the session: %s\n", members.c_str());
+    }
+}
+
+std::string Host(const Options& options, std::function<bool()> joinable) {
+    const std::optional<net::JoinCode> code = net::JoinCode::Random();
+    if (!code) return "no random source for a join code";
+    const uint32_t start = Hundredths(LocalTimeOfDay());
+    std::string error;
+    std::optional<net::HostSession> session =
+        net::HostSession::Open({"", *options.hostPort, *code, kGameVersion, start}, error);
+    if (!session) return error;
+    gSession->host.emplace(std::move(*session));
+    gSession->link = std::make_unique<net::HostLink>(*gSession->host, std::move(joinable));
+    gSession->startOfDayMicros = start * 10000ull;
+    gSession->inputDelay = gSession->link->WantedDelay();
+    std::printf("Hosting a network game on port %u, join code %s.\nOn the other machines: zelko --join %s:%u %s\n",
+                *options.hostPort, code->ToString().c_str(), ReachableAddress().c_str(), *options.hostPort,
+                code->ToString().c_str());
+    std::fflush(stdout);
+    return {};
+}
+
+std::string Join(const Options& options) {
+    const JoinTarget& target = *options.join;
+    const std::optional<net::JoinCode> code = net::JoinCode::Parse(target.code);
+    if (!code) return "--join: '" + target.code + "' is not a join code (like ABCD-EFGH)";
+    std::string error;
+    std::optional<net::JoinSession> session =
+        net::JoinSession::Start({target.host, target.port, *code, kGameVersion}, error);
+    if (!session) return error;
+    // The session gives up by itself when the host does not answer in time.
+    while (session->GetState() == net::JoinSession::State::Joining) session->Poll(10);
+    const std::string where = target.host + ":" + std::to_string(target.port);
+    if (session->GetState() == net::JoinSession::State::Refused)
+        return where + " refused to let this machine join: " + std::string(net::Describe(session->Refusal()));
+    if (session->GetState() != net::JoinSession::State::Joined) return where + ": " + session->Failure();
+    gSession->join.emplace(std::move(*session));
+    const net::Welcome& welcome = gSession->join->Welcomed();
+    gSession->link = std::make_unique<net::JoinLink>(*gSession->join);
+    gSession->firstOwnTick = welcome.startTick;
+    gSession->inputDelay = welcome.inputDelay;
+    gSession->startOfDayMicros = welcome.seed * 10000ull % kMicrosPerDay;
+    std::printf("Joined the network game at %s as %s.\n", where.c_str(), MachineName(welcome.yourPeer).c_str());
+    std::fflush(stdout);
+    return {};
+}
+
+}  // namespace
+
+std::string Start(const Options& options, std::function<bool()> joinable) {
+    if (!options.hostPort && !options.join) return {};
+    gSession = new Session;  // lives until the program ends
+    std::string error = options.hostPort ? Host(options, std::move(joinable)) : Join(options);
+    if (!error.empty()) {
+        delete gSession;
+        gSession = nullptr;
+    }
+    return error;
+}
+
+bool Active() { return gSession != nullptr; }
+
+void Begin(Sleeper sleep) {
+    if (!gSession || gSession->lockstep) return;
+    gSession->lockstep =
+        std::make_unique<net::Lockstep>(*gSession->link, gSession->firstOwnTick, gSession->inputDelay, std::move(sleep));
+}
+
+uint64_t Now() { return gSession->now; }
+
+bool AdvanceTo(uint64_t micros) {
+    gSession->now = std::max(gSession->now, micros);
+    const bool on = gSession->lockstep->AdvanceTo(gSession->now);
+    Refresh();
+    return on;
+}
+
+uint64_t NextRetrace() {
+    constexpr uint64_t kPerThousandSeconds = 70086, kMicrosPerThousandSeconds = 1'000'000'000;
+    return net::TickStartMicros(gSession->now * kPerThousandSeconds / kMicrosPerThousandSeconds + 1);
+}
+
+bool NextTick() {
+    gSession->lockstep->MayChangeDelay();
+    const bool on = gSession->lockstep->NextTick();
+    gSession->now = std::max(gSession->now, gSession->lockstep->Micros());
+    Refresh();
+    return on;
+}
+
+TimeOfDay TimeOfDayNow() {
+    const uint64_t hundredths = (gSession->startOfDayMicros + gSession->now) % kMicrosPerDay / 10000;
+    return {static_cast<uint16_t>(hundredths / 360000), static_cast<uint16_t>(hundredths / 6000 % 60),
+            static_cast<uint16_t>(hundredths / 100 % 60), static_cast<uint16_t>(hundredths % 100)};
+}
+
+std::string Ended() { return gSession && gSession->lockstep ? gSession->lockstep->Ended() : std::string(); }
+
+bool HostLeft() { return gSession && gSession->lockstep && gSession->lockstep->HostLeft(); }
+
+std::string Title() { return gSession ? gSession->title : std::string(); }
+
+void CatchInterrupts() {
+    struct sigaction action {};
+    action.sa_handler = [](int) { gInterrupted = 1; };
+    sigemptyset(&action.sa_mask);
+    for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
+        struct sigaction old {};
+        // A signal the parent told us to ignore stays ignored.
+        if (sigaction(sig, nullptr, &old) == 0 && old.sa_handler == SIG_DFL) sigaction(sig, &action, nullptr);
+    }
+}
+
+bool Interrupted() { return gInterrupted != 0; }
+
+void End() {
+    if (!gSession) return;
+    if (gSession->host) gSession->host->Close();
+    if (gSession->join) gSession->join->Close();
+}
+
+}  // namespace platform::sdl::netplay

@@ -1,0 +1,62 @@
+// --host and --join: the window host playing in a network session. The game
+// then runs on a virtual clock of retrace ticks, as in a replay, and every
+// machine moves it in lockstep: keys typed here go to the other machines and
+// reach the keyboard buffer at the same tick everywhere (see
+// platform/net/lockstep.h). The session is opened or joined before the game
+// starts; the lockstep begins with the host's first call.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "platform/platform.h"
+#include "platform/sdl/command_line.h"
+
+namespace platform::sdl::netplay {
+
+// Opens or joins the session the options ask for, printing the join line or
+// where this machine joined. `joinable`: whether the game is where others
+// may join. Returns one line on what went wrong, or an empty string (also
+// when no session was asked for).
+std::string Start(const Options& options, std::function<bool()> joinable);
+
+bool Active();
+
+// Starts the lockstep. `sleep` waits until a real time at the latest,
+// keeping the window responsive.
+using Sleeper = std::function<void(std::chrono::steady_clock::time_point)>;
+void Begin(Sleeper sleep);
+
+// The virtual clock, in microseconds since the game began.
+uint64_t Now();
+// Moves the clock on to `micros`, waiting for the other machines and for
+// the moment in real time. False: the session is over (see Ended).
+bool AdvanceTo(uint64_t micros);
+// Where the next retrace wait ends: the next tick's start after Now.
+uint64_t NextRetrace();
+// A key wait with an empty buffer: one tick on.
+bool NextTick();
+// The time of day at the virtual clock: the host's start time, plus Now.
+TimeOfDay TimeOfDayNow();
+
+// Why the session ended, one line; and whether it ended because the host
+// left (which ends the game here the way closing the window does).
+std::string Ended();
+bool HostLeft();
+
+// The window's title for the session as it stands: who is in it and how
+// far away. Changes at most once a second.
+std::string Title();
+
+// From now on Ctrl+C (and the other signals that end a program from its
+// terminal) ends the game the way closing the window does, so the other
+// machines are told; Interrupted says that one came.
+void CatchInterrupts();
+bool Interrupted();
+
+// Tells the other machines this one leaves (bounded wait). Idempotent.
+void End();
+
+}  // namespace platform::sdl::netplay
