@@ -28,7 +28,7 @@ pass() { echo "ok: $*"; }
 
 # A UDP port for the host, one no other session of this run uses.
 next_port=$((20000 + RANDOM % 30000))
-free_port() { next_port=$((next_port + 1)); echo "$next_port"; }
+free_port() { next_port=$((next_port + 1)); }
 
 # session NAME SECONDS HOST-ARGS -- JOINER-ARGS -- JOINER-ARGS ...
 # Starts the host and the joiners (each with its own recording), each
@@ -37,7 +37,7 @@ free_port() { next_port=$((next_port + 1)); echo "$next_port"; }
 session() {
     local name=$1 limit=$2
     shift 2
-    free_port >/dev/null
+    free_port
     local port=$next_port
     local -a machines=()
     local current=""
@@ -132,3 +132,37 @@ for i in 1 2; do
 done
 pids=()
 pass "hostdies: both other machines ended with exit code 0, told that the host ended the session"
+
+# Joins are taken in the start-up wait and the menus only: once the host's
+# match is under way, a machine is refused with the reason. The game itself
+# (before any window opens) is refused a wrong code, and finding no host is
+# one line too; both exit with code 3.
+free_port
+port=$next_port
+(cd "$build" && ZELKO_NETPEER_TRACE=1 exec "$peer" --host "$port" K7QZ-M2XA --speed 4 --key 8000:p \
+    --autoplay 10000 --limit 120) >"$work/late.0.out" 2>&1 &
+pids=($!)
+# The trace's first line comes at ten seconds of the game's time, well into the match.
+for ((i = 0; i < 600; i++)); do
+    grep -q '^tick' "$work/late.0.out" && break
+    sleep 0.1
+done
+grep -q '^tick' "$work/late.0.out" || fail "late: the host's match did not get under way"
+joined_late() {
+    local name=$1 want=$2
+    shift 2
+    (cd "$build" && timeout 30 "$@") </dev/null >"$work/$name.out" 2>&1
+    local code=$?
+    [ "$code" -eq 3 ] || fail "$name: exit code $code, want 3"
+    [ "$(grep -c . "$work/$name.out")" -eq 1 ] && grep -qF "$want" "$work/$name.out" ||
+        fail "$name: want one line with '$want'"
+    pass "$name: exit code 3, $(cat "$work/$name.out")"
+}
+joined_late late "refused: the game has left the menu" "$peer" --join "$port" K7QZ-M2XA --limit 30
+joined_late wrongcode "refused to let this machine join: wrong join code" \
+    env -u DISPLAY ./zelko --join "127.0.0.1:$port" K7QZ-M2XB
+kill -9 "${pids[0]}"
+wait "${pids[0]}" 2>/dev/null
+pids=()
+free_port
+joined_late nohost "127.0.0.1:$next_port: the host did not answer" env -u DISPLAY ./zelko --join "127.0.0.1:$next_port" K7QZ-M2XA

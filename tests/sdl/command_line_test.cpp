@@ -36,6 +36,18 @@ Options Session(const char* record, const char* replay) {
     return o;
 }
 
+Options Hosting(std::optional<uint16_t> port) {
+    Options o;
+    o.hostPort = port;
+    return o;
+}
+
+Options Joining(const char* host, uint16_t port, const char* code) {
+    Options o;
+    o.join = platform::sdl::JoinTarget{host, port, code};
+    return o;
+}
+
 TEST(CommandLine, ParsesEveryOptionAndNamesWhatIsWrong) {
     const Options none;
     const Case cases[] = {
@@ -79,6 +91,25 @@ TEST(CommandLine, ParsesEveryOptionAndNamesWhatIsWrong) {
         {{"--record"}, none, "'--record' needs FILE"},
         {{"--replay", ""}, none, "--replay: the file name is empty"},
         {{"--record", "a.zrec", "--replay", "b.zrec"}, none, "--record and --replay cannot be used together"},
+        {{"--host"}, Hosting(7070), ""},
+        {{"--host", "9000"}, Hosting(9000), ""},
+        {{"--host=65535"}, Hosting(65535), ""},
+        // The port is optional: what follows may be the next option.
+        {{"--host", "--fullscreen"}, [] { auto o = Hosting(7070); o.fullscreen = true; return o; }(), ""},
+        {{"--host", "0"}, none, "'0' is not a port from 1 to 65535"},
+        {{"--host", "65536"}, none, "'65536' is not a port"},
+        {{"--host", "70a"}, none, "'70a' is not a port"},
+        {{"--join", "192.168.1.20", "ABCD-EFGH"}, Joining("192.168.1.20", 7070, "ABCD-EFGH"), ""},
+        {{"--join", "game-box.lan:9000", "abcdefgh"}, Joining("game-box.lan", 9000, "abcdefgh"), ""},
+        {{"--join", "192.168.1.20"}, none, "'--join' needs HOST[:PORT] CODE"},
+        {{"--join", "host:0", "ABCD-EFGH"}, none, "'host:0' is not HOST or HOST:PORT"},
+        {{"--join", ":7070", "ABCD-EFGH"}, none, "':7070' is not HOST or HOST:PORT"},
+        {{"--join", "a:b:7070", "ABCD-EFGH"}, none, "'a:b:7070' is not HOST or HOST:PORT"},
+        {{"--join", "a b", "ABCD-EFGH"}, none, "'a b' is not HOST or HOST:PORT"},
+        {{"--join", "$(reboot)", "ABCD-EFGH"}, none, "'$(reboot)' is not HOST or HOST:PORT"},
+        {{"--host", "--join", "h", "ABCD-EFGH"}, none, "--host and --join cannot be used together"},
+        {{"--replay", "s.zrec", "--host"}, none, "--replay cannot be used in a network session"},
+        {{"--join", "h", "ABCD-EFGH", "--replay", "s.zrec"}, none, "--replay cannot be used in a network session"},
     };
     for (const auto& c : cases) {
         std::vector<const char*> argv{"zelko"};
@@ -95,6 +126,8 @@ TEST(CommandLine, ParsesEveryOptionAndNamesWhatIsWrong) {
             EXPECT_EQ(parsed.options.window, c.want.window);
             EXPECT_EQ(parsed.options.record, c.want.record);
             EXPECT_EQ(parsed.options.replay, c.want.replay);
+            EXPECT_EQ(parsed.options.hostPort, c.want.hostPort);
+            EXPECT_EQ(parsed.options.join, c.want.join);
         } else {
             EXPECT_NE(parsed.error.find(c.error), std::string::npos) << "error line: " << parsed.error;
             EXPECT_EQ(parsed.error.find('\n'), std::string::npos) << parsed.error;
@@ -105,7 +138,7 @@ TEST(CommandLine, ParsesEveryOptionAndNamesWhatIsWrong) {
 TEST(CommandLine, HelpNamesEveryOptionTheKeysAndTheExitCodes) {
     const std::string help = platform::sdl::HelpText();
     for (const char* part : {"--help", "--version", "--fullscreen", "--window WIDTHxHEIGHT", "Keys:", "F12",
-                             "Alt+Enter", "Exit status:", "  2 "})
+                             "Alt+Enter", "Exit status:", "  2 ", "--host [PORT]", "--join HOST[:PORT] CODE", "  3 "})
         EXPECT_NE(help.find(part), std::string::npos) << part;
 }
 

@@ -26,6 +26,7 @@ struct JoinTarget {
     std::string host;
     uint16_t port = 0;
     std::string code;  // as typed; checked when the session starts
+    bool operator==(const JoinTarget&) const = default;
 };
 
 // The port a network session uses when none is given.
