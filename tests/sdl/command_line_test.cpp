@@ -102,6 +102,8 @@ TEST(CommandLine, ParsesEveryOptionAndNamesWhatIsWrong) {
         {{"--join", "192.168.1.20", "ABCD-EFGH"}, Joining("192.168.1.20", 7070, "ABCD-EFGH"), ""},
         {{"--join", "game-box.lan:9000", "abcdefgh"}, Joining("game-box.lan", 9000, "abcdefgh"), ""},
         {{"--join", "192.168.1.20"}, none, "'--join' needs HOST[:PORT] CODE"},
+        {{"--join", "192.168.1.20", "ABCD-EFG"}, none, "'ABCD-EFG' is not a join code"},
+        {{"--join", "192.168.1.20", "ABCD-EFGU"}, none, "'ABCD-EFGU' is not a join code"},
         {{"--join", "host:0", "ABCD-EFGH"}, none, "'host:0' is not HOST or HOST:PORT"},
         {{"--join", ":7070", "ABCD-EFGH"}, none, "':7070' is not HOST or HOST:PORT"},
         {{"--join", "a:b:7070", "ABCD-EFGH"}, none, "'a:b:7070' is not HOST or HOST:PORT"},

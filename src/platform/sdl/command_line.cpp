@@ -6,6 +6,7 @@
 #include <charconv>
 #include <vector>
 
+#include "platform/net/join_code.h"
 #include "zelko_build.h"
 
 namespace platform::sdl {
@@ -87,6 +88,8 @@ constexpr OptionRow kOptions[] = {
          auto target = ParseJoinAddress(values[0]);
          if (!target)
              return "--join: '" + std::string(values[0]) + "' is not HOST or HOST:PORT, for example 192.168.1.20:7070";
+         if (!net::JoinCode::Parse(values[1]))
+             return "--join: '" + std::string(values[1]) + "' is not a join code, for example K7QZ-M2XA";
          target->code = values[1];
          o.join = std::move(target);
          return NetworkConflicts(o);

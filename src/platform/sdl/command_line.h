@@ -25,7 +25,7 @@ inline constexpr int kLargestWindowSide = 16384;
 struct JoinTarget {
     std::string host;
     uint16_t port = 0;
-    std::string code;  // as typed; checked when the session starts
+    std::string code;  // as typed (a valid join code)
     bool operator==(const JoinTarget&) const = default;
 };
 

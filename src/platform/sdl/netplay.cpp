@@ -122,7 +122,7 @@ std::string Host(const Options& options, std::function<bool()> joinable) {
 std::string Join(const Options& options) {
     const JoinTarget& target = *options.join;
     const std::optional<net::JoinCode> code = net::JoinCode::Parse(target.code);
-    if (!code) return "--join: '" + target.code + "' is not a join code (like ABCD-EFGH)";
+    if (!code) return "'" + target.code + "' is not a join code";
     std::string error;
     std::optional<net::JoinSession> session =
         net::JoinSession::Start({target.host, target.port, *code, kGameVersion}, error);
