@@ -92,9 +92,10 @@ replays_agree() {
     done
 }
 
-# The menus, the options and the credits, from either machine.
+# The menus, the options and the credits, from either machine; the other
+# machine 150 ms away (round trip), beyond the longest input delay.
 session menus 600 --speed 4 --key 8000:o --key 20000:esc --key 24000:c --key 40000:space \
-    -- --speed 4 --key 15000:space --key 16000:down --key 17000:space --key 46000:q
+    -- --speed 4 --impair 75,5,0,0,0 --key 15000:space --key 16000:down --key 17000:space --key 46000:q
 agree menus
 
 # A match: the host's bats steered, one machine through a link that loses,

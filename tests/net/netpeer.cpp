@@ -72,7 +72,7 @@ struct Options {
     platform::TimeOfDay time{12, 0, 0, 0};
     std::vector<std::pair<double, std::pair<uint8_t, uint8_t>>> keys;
     std::optional<double> autoplayFrom;
-    double autoplayTo = 1e18;
+    std::optional<double> autoplayTo;
     std::optional<net::Impairment> impair;
     unsigned limit = 0;
 };
@@ -166,7 +166,8 @@ int Play(net::Link& link, const Options& o, platform::TimeOfDay start, uint32_t 
         }
     };
     if (o.autoplayFrom) {
-        const auto from = static_cast<uint64_t>(*o.autoplayFrom * 1000), to = static_cast<uint64_t>(o.autoplayTo * 1000);
+        const auto from = static_cast<uint64_t>(*o.autoplayFrom * 1000);
+        const uint64_t to = o.autoplayTo ? static_cast<uint64_t>(*o.autoplayTo * 1000) : UINT64_MAX;
         observer.onPresent = [from, to](uint64_t frame) {
             if (headless::NowMicros() >= from && headless::NowMicros() <= to) autopilot::Step(frame);
         };
