@@ -64,7 +64,9 @@ start_xvfb() {
     rm -f "$work/display"
     # -noreset: the server must not restart between two games of one test,
     # when its last client goes (a game starting then finds no display).
-    Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$work/display" >"$work/xvfb.log" 2>&1 &
+    # shellcheck disable=SC2086 # XVFB_EXTRA_ARGS: more options, word by word
+    Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset ${XVFB_EXTRA_ARGS:-} 3>"$work/display" \
+        >"$work/xvfb.log" 2>&1 &
     xvfb_pid=$!
     wait_for 15 test -s "$work/display" || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
     export DISPLAY=":$(head -n1 "$work/display")"

@@ -75,4 +75,9 @@ bool SleepUntilInput(int fd, Clock::time_point when) {
     }
 }
 
+bool InputReady(int fd) {
+    pollfd input{fd, POLLIN, 0};
+    return poll(&input, 1, 0) > 0;
+}
+
 }  // namespace platform::sdl

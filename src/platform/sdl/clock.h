@@ -34,6 +34,9 @@ void SleepUntil(Clock::time_point when);
 // only sleeps.
 bool SleepUntilInput(int fd, Clock::time_point when);
 
+// Whether there is something to read on `fd` right now (never waits).
+bool InputReady(int fd);
+
 // How many times the host went to sleep since it started; the benchmark
 // divides it by the frames shown.
 uint64_t SleepCount();

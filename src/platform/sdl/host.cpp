@@ -43,6 +43,9 @@ constexpr auto kEventSlice = 2ms;
 // connection or the terminal; while any is attached, no sleep outlasts this,
 // so a pad's push reaches the game as soon as a key's would.
 constexpr auto kPadSlice = 4ms;
+// A pad plugged in is noticed by SDL's pump; this often at least, when no
+// input makes it run anyway.
+constexpr auto kFullPumpInterval = 250ms;
 // Without a window, keys come from the terminal; short slices, so that a
 // lone Esc is told from the start of a key's sequence in time.
 constexpr auto kTerminalSlice = 10ms;
@@ -59,6 +62,7 @@ struct Host {
     // full-screen toggle talk to the display).
     bool eventsMayWait = false;
     Clock::time_point retraceOrigin;
+    Clock::time_point nextFullPump;
     // Declared in this order so that the window goes before the video system.
     std::unique_ptr<sdl::VideoSystem> video;
     std::unique_ptr<sdl::Window> window;
@@ -171,6 +175,7 @@ void TakeEvents() {
     }
     gHost.window->ContactedDisplay();
     SDL_PumpEvents();
+    gHost.nextFullPump = Clock::now() + kFullPumpInterval;
     bool handled = false;
     SDL_Event event;
     while (gHost.window && SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) {
@@ -189,12 +194,6 @@ void ShowPicture() {
     gHost.window->Show(TheMachine());
 }
 
-// Takes in what the player did and shows what changed.
-void Pump() {
-    TakeEvents();
-    ShowPicture();
-}
-
 // Events the display's connection no longer shows: read on the way by the
 // window's own talk with the display, or put in SDL's queue by its code.
 bool EventsInHand() {
@@ -205,6 +204,22 @@ bool EventsInHand() {
 }
 
 bool PadsAttached() { return SDL_WasInit(SDL_INIT_JOYSTICK) != 0 && SDL_NumJoysticks() > 0; }
+
+// Whether a key test should take the window's events in: SDL's pump costs
+// several system calls, which a frame without input need not pay, so the
+// display's connection is looked at first. Pads (which SDL reads in its
+// pump) and SDL's own look for newly plugged ones take a full pump.
+bool InputMayWait() {
+    if (!gHost.window || EventsInHand() || PadsAttached()) return true;
+    const int fd = gHost.window->EventFd();
+    return fd < 0 || Clock::now() >= gHost.nextFullPump || sdl::InputReady(fd);
+}
+
+// Takes in what the player did and shows what changed.
+void Pump() {
+    if (InputMayWait()) TakeEvents();
+    ShowPicture();
+}
 
 // Sleeps until `deadline` (or a key, if asked), waking early only when input
 // comes: the display's connection (or the terminal) is watched for it, so a

@@ -86,7 +86,7 @@ Window::Window() {
 }
 
 Rect Window::PictureArea() const {
-    if (surface_) return picture_;
+    if (shared_ || surface_) return picture_;
     int w = 0, h = 0;
     SDL_GetWindowSize(window_, &w, &h);
     return LetterboxRect(w, h);
@@ -107,23 +107,69 @@ int Window::EventFd() {
     return eventFd_;
 }
 
+bool Window::PrepareTarget() {
+    if (!sharingRefused_) {
+        int w = 0, h = 0;
+        SDL_GetWindowSize(window_, &w, &h);
+        if (!surfaceStale_ && shared_ && shared_->Width() == w && shared_->Height() == h) return true;
+        shared_.reset();
+        shared_ = SharedPicture::Create(window_, w, h);
+        if (shared_) {
+            Adopt(w, h, shared_->Layout());
+            return true;
+        }
+        sharingRefused_ = true;
+    }
+    // SDL replaces the surface when the window's size changes.
+    SDL_Surface* current = SDL_GetWindowSurface(window_);
+    if (!current) return false;
+    if (surfaceStale_ || current != surface_ || current->w != surfaceWidth_ || current->h != surfaceHeight_) {
+        if (!TakeSurface()) return false;
+        surfaceWidth_ = surface_->w;
+        surfaceHeight_ = surface_->h;
+    }
+    return true;
+}
+
+void Window::Adopt(int width, int height, const PixelLayout& layout) {
+    surfaceStale_ = false;
+    shown_ = false;
+    picture_ = LetterboxRect(width, height);
+    scaler_.Resize(picture_.w, picture_.h);
+    layout_ = layout;
+    staging_.clear();
+}
+
 bool Window::TakeSurface() {
     surface_ = SDL_GetWindowSurface(window_);
     if (!surface_) return false;
-    surfaceStale_ = false;
-    shown_ = false;
-    picture_ = LetterboxRect(surface_->w, surface_->h);
-    scaler_.Resize(picture_.w, picture_.h);
     const SDL_PixelFormat* format = surface_->format;
     if (format->BytesPerPixel == 4) {
-        layout_ = {format->Rshift, format->Gshift, format->Bshift, format->Amask};
-        staging_.clear();
+        Adopt(surface_->w, surface_->h, {format->Rshift, format->Gshift, format->Bshift, format->Amask});
     } else {
         // Drawn as ARGB8888 first, then converted into the surface's format.
-        layout_ = {16, 8, 0, 0xFF000000u};
+        Adopt(surface_->w, surface_->h, {16, 8, 0, 0xFF000000u});
         staging_.assign(static_cast<std::size_t>(picture_.w) * picture_.h, 0);
     }
     return true;
+}
+
+uint8_t* Window::TargetPixels() const {
+    return shared_ ? shared_->Pixels() : static_cast<uint8_t*>(surface_->pixels);
+}
+
+int Window::TargetPitch() const { return shared_ ? shared_->Pitch() : surface_->pitch; }
+
+void Window::Present(const SDL_Rect* rects, int count, bool all) {
+    if (shared_) {
+        const SDL_Rect whole{0, 0, shared_->Width(), shared_->Height()};
+        contacted_ = all ? shared_->Send({&whole, 1}) : shared_->Send({rects, static_cast<std::size_t>(count)});
+        return;
+    }
+    // SDL waits for the display's answer, which brings events along.
+    contacted_ = true;
+    if (all) SDL_UpdateWindowSurface(window_);
+    else SDL_UpdateWindowSurfaceRects(window_, rects, count);
 }
 
 bool Window::FindRecoloured(const Machine& machine, ColourSet& recoloured) const {
@@ -183,17 +229,7 @@ void Window::Show(const Machine& machine) {
     if (!surfaceStale_ && shown_ && !exposed_ && machine.vramVersion == seenVramVersion_ &&
         machine.dacVersion == seenDacVersion_)
         return;
-    // SDL replaces the surface when the window's size changes.
-    SDL_Surface* current = SDL_GetWindowSurface(window_);
-    if (!current) return;
-    if (surfaceStale_ || current != surface_ || current->w != surfaceWidth_ || current->h != surfaceHeight_) {
-        if (!TakeSurface()) return;
-        surfaceWidth_ = surface_->w;
-        surfaceHeight_ = surface_->h;
-    }
-    // Only once there is a surface: a window without one must not keep its
-    // waits from sleeping.
-    contacted_ = true;
+    if (!PrepareTarget()) return;
     seenVramVersion_ = machine.vramVersion;
     seenDacVersion_ = machine.dacVersion;
 
@@ -213,7 +249,7 @@ void Window::Show(const Machine& machine) {
     areas[0] = {0, 0, kScreenWidth, kScreenHeight};
     if (!whole) {
         if (changed == 0) {
-            if (exposed_) SDL_UpdateWindowSurface(window_);
+            if (exposed_) Present(nullptr, 0, true);
             exposed_ = false;
             return;
         }
@@ -224,34 +260,41 @@ void Window::Show(const Machine& machine) {
     }
     shownVram_ = machine.vram;
 
-    if (whole) SDL_FillRect(surface_, nullptr, SDL_MapRGB(surface_->format, 0, 0, 0));
-    if (SDL_MUSTLOCK(surface_) && SDL_LockSurface(surface_) != 0) return;
-    auto* pixels = static_cast<uint8_t*>(surface_->pixels);
-    const int bytes = surface_->format->BytesPerPixel;
-    uint8_t* origin = pixels + picture_.y * surface_->pitch + picture_.x * bytes;
+    if (whole) {
+        if (shared_) {
+            for (int y = 0; y < shared_->Height(); ++y) {
+                auto* row = reinterpret_cast<uint32_t*>(shared_->Pixels() + y * shared_->Pitch());
+                std::fill(row, row + shared_->Width(), layout_.alphaMask);
+            }
+        } else {
+            SDL_FillRect(surface_, nullptr, SDL_MapRGB(surface_->format, 0, 0, 0));
+        }
+    }
+    const bool locked = !shared_ && SDL_MUSTLOCK(surface_);
+    if (locked && SDL_LockSurface(surface_) != 0) return;
+    const int pitch = TargetPitch();
+    const int bytes = shared_ ? 4 : surface_->format->BytesPerPixel;
+    uint8_t* origin = TargetPixels() + picture_.y * pitch + picture_.x * bytes;
     std::array<SDL_Rect, kMaxAreas> sent;
     int sentCount = 0;
     for (int a = 0; a < areaCount; ++a) {
         Rect out;
         if (staging_.empty()) {
-            out = scaler_.RenderArea(shownVram_.data(), colours_, areas[a], origin, surface_->pitch);
+            out = scaler_.RenderArea(shownVram_.data(), colours_, areas[a], origin, pitch);
         } else {
             const int stagingPitch = picture_.w * 4;
             auto* staging = reinterpret_cast<uint8_t*>(staging_.data());
             out = scaler_.RenderArea(shownVram_.data(), colours_, areas[a], staging, stagingPitch);
             if (out.w > 0 && out.h > 0)
                 SDL_ConvertPixels(out.w, out.h, SDL_PIXELFORMAT_ARGB8888, staging + out.y * stagingPitch + out.x * 4,
-                                  stagingPitch, surface_->format->format,
-                                  origin + out.y * surface_->pitch + out.x * bytes, surface_->pitch);
+                                  stagingPitch, surface_->format->format, origin + out.y * pitch + out.x * bytes,
+                                  pitch);
         }
         if (out.w > 0 && out.h > 0) sent[sentCount++] = {picture_.x + out.x, picture_.y + out.y, out.w, out.h};
     }
-    if (SDL_MUSTLOCK(surface_)) SDL_UnlockSurface(surface_);
+    if (locked) SDL_UnlockSurface(surface_);
 
-    if (whole || exposed_)
-        SDL_UpdateWindowSurface(window_);
-    else if (sentCount > 0)
-        SDL_UpdateWindowSurfaceRects(window_, sent.data(), sentCount);
+    if (whole || exposed_ || sentCount > 0) Present(sent.data(), sentCount, whole || exposed_);
     shown_ = true;
     exposed_ = false;
 }

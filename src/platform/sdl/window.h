@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -15,6 +16,7 @@
 #include "platform/machine.h"
 #include "platform/sdl/command_line.h"
 #include "platform/sdl/scaler.h"
+#include "platform/sdl/shared_picture.h"
 #include "platform/sdl/tile_areas.h"
 
 namespace platform::sdl {
@@ -73,7 +75,15 @@ public:
 private:
     using ColourSet = std::array<bool, 256>;
 
+    // Where the picture is drawn: memory shared with the X server where it
+    // can be, else SDL's window surface; false when there is none yet.
+    bool PrepareTarget();
     bool TakeSurface();
+    void Adopt(int width, int height, const PixelLayout& layout);
+    uint8_t* TargetPixels() const;
+    int TargetPitch() const;
+    // Sends what was drawn: these rectangles, or all of it.
+    void Present(const SDL_Rect* rects, int count, bool all);
     // The colours whose value differs from the one shown; whether any does.
     bool FindRecoloured(const Machine& machine, ColourSet& recoloured) const;
     // Tiles whose pixels differ from what is shown, or use a colour whose
@@ -91,6 +101,8 @@ private:
     // Full screen done by the window itself, where no window manager does it.
     bool ownFullscreen_ = false;
     SDL_Rect windowed_{};
+    std::unique_ptr<SharedPicture> shared_;
+    bool sharingRefused_ = false;  // the display cannot share memory with us
     SDL_Surface* surface_ = nullptr;
     bool surfaceStale_ = true;
     int surfaceWidth_ = 0, surfaceHeight_ = 0;
