@@ -35,7 +35,8 @@ while [ $# -gt 0 ]; do
     *) usage "unknown argument '$1'" ;;
     esac
 done
-build=$(cd "$build" 2>/dev/null && pwd) || usage "no build folder '$build'"
+[ -d "$build" ] || usage "no build folder '$build'"
+build=$(cd "$build" && pwd)
 peer="$build/tests/zelko-netpeer"
 [ -x "$peer" ] || usage "no $peer (cmake --build $build --target zelko-netpeer)"
 
