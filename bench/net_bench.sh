@@ -27,8 +27,9 @@ while [ $# -gt 0 ]; do
     --build) [ $# -ge 2 ] || usage "missing value after --build"; build=$2; shift 2 ;;
     --seconds)
         [ $# -ge 2 ] || usage "missing value after --seconds"
-        [[ $2 =~ ^[0-9]+$ ]] && [ "$2" -ge 5 ] && [ "$2" -le 3600 ] ||
+        if ! [[ $2 =~ ^[0-9]+$ ]] || [ "$2" -lt 5 ] || [ "$2" -gt 3600 ]; then
             usage "--seconds wants a whole number from 5 to 3600, not '$2'"
+        fi
         seconds=$2
         shift 2
         ;;
@@ -173,7 +174,7 @@ for rtt in 0 30 60 100 150; do
         for c in "host $hcpu" "joiner $jcpu"; do
             awk -v c="${c#* }" -v m="$max_cpu_added" 'BEGIN { exit !(c < m) }' || missed+=("$name: $c % of a core added")
         done
-        if [ "$loss" = 0 ] && [ "$rtt" -le "$no_stalls_up_to_rtt" ] && [ "$hs" != 0.0 -o "$js" != 0.0 ]; then
+        if [ "$loss" = 0 ] && [ "$rtt" -le "$no_stalls_up_to_rtt" ] && { [ "$hs" != 0.0 ] || [ "$js" != 0.0 ]; }; then
             missed+=("$name: stalls $hs / $js a minute")
         fi
     done
