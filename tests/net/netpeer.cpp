@@ -15,18 +15,35 @@
 //            --impair DELAY,JITTER,LOSS,DUPLICATE,REORDER
 //                             (join: through a bad link of ours; one-way
 //                             milliseconds, then shares of datagrams)
+//            --stats FROM[:TO] (a second line of figures, over the game's
+//                             virtual ms FROM to TO, for the network
+//                             benchmark; see below)
+//   zelko-netpeer --solo [options]
+//                             (the same game, keys and pace to real time,
+//                             but no session at all: what the game costs
+//                             without network play)
 //
 // Printed on success: "exit CODE tick T frames F hash H stalls S". Exit code:
 // the game's own; 3 when the session could not start or went out of step.
+// With --stats, then: "stats seconds S cpu C delay D delay-end E stalls N
+// stalled X sent B received B datagrams-sent N datagrams-received N", all
+// over the window: its real seconds, this thread's CPU seconds in them (the
+// relay of --impair runs on a thread of its own and is not counted), the
+// input delay most of its ticks were played at and the last one, the stalls
+// and the seconds they took, and ENet's traffic (its own headers included,
+// UDP's and IP's not).
 #include <chrono>
 #include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <thread>
 
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include "autopilot/autopilot.h"
@@ -75,6 +92,9 @@ struct Options {
     std::optional<double> autoplayTo;
     std::optional<net::Impairment> impair;
     unsigned limit = 0;
+    bool stats = false;
+    uint64_t statsFrom = 0, statsTo = UINT64_MAX;  // virtual microseconds
+    bool solo = false;
 };
 
 Options Parse(int argc, char** argv) {
@@ -85,45 +105,58 @@ Options Parse(int argc, char** argv) {
     };
     for (int a = 1; a < argc; ++a) {
         const std::string arg = argv[a];
-        if (arg == "--host" || arg == "--join") {
-            o.host = arg == "--host";
-            o.port = static_cast<uint16_t>(std::stoi(value(a)));
-            o.code = value(a);
-        } else if (arg == "--wait-for") {
-            o.waitFor = std::stoi(value(a));
-        } else if (arg == "--limit") {
-            o.limit = static_cast<unsigned>(std::stoul(value(a)));
-        } else if (arg == "--speed") {
-            o.speed = std::stod(value(a));
-        } else if (arg == "--record") {
-            o.record = value(a);
-        } else if (arg == "--time") {
-            unsigned h = 0, m = 0, s = 0;
-            if (std::sscanf(value(a).c_str(), "%u:%u:%u", &h, &m, &s) != 3 || h > 23 || m > 59 || s > 59)
-                Fail("bad time");
-            o.time = {static_cast<uint16_t>(h), static_cast<uint16_t>(m), static_cast<uint16_t>(s), 0};
-        } else if (arg == "--key") {
-            const std::string v = value(a);
-            const auto colon = v.find(':');
-            if (colon == std::string::npos) Fail("bad key '" + v + "'");
-            o.keys.push_back({std::stod(v.substr(0, colon)), ParseKey(v.substr(colon + 1))});
-        } else if (arg == "--impair") {
-            net::Impairment i;
-            if (std::sscanf(value(a).c_str(), "%u,%u,%lf,%lf,%lf", &i.delayMs, &i.jitterMs, &i.loss, &i.duplicate,
-                            &i.reorder) != 5)
-                Fail("bad --impair");
-            i.seed = static_cast<uint32_t>(::getpid());
-            o.impair = i;
-        } else if (arg == "--autoplay") {
-            const std::string v = value(a);
-            const auto colon = v.find(':');
-            o.autoplayFrom = std::stod(v.substr(0, colon));
-            if (colon != std::string::npos) o.autoplayTo = std::stod(v.substr(colon + 1));
-        } else {
-            Fail("unknown argument " + arg);
+        try {
+            if (arg == "--host" || arg == "--join") {
+                o.host = arg == "--host";
+                o.port = static_cast<uint16_t>(std::stoi(value(a)));
+                o.code = value(a);
+            } else if (arg == "--wait-for") {
+                o.waitFor = std::stoi(value(a));
+            } else if (arg == "--limit") {
+                o.limit = static_cast<unsigned>(std::stoul(value(a)));
+            } else if (arg == "--speed") {
+                o.speed = std::stod(value(a));
+            } else if (arg == "--record") {
+                o.record = value(a);
+            } else if (arg == "--time") {
+                unsigned h = 0, m = 0, s = 0;
+                if (std::sscanf(value(a).c_str(), "%u:%u:%u", &h, &m, &s) != 3 || h > 23 || m > 59 || s > 59)
+                    Fail("bad time");
+                o.time = {static_cast<uint16_t>(h), static_cast<uint16_t>(m), static_cast<uint16_t>(s), 0};
+            } else if (arg == "--key") {
+                const std::string v = value(a);
+                const auto colon = v.find(':');
+                if (colon == std::string::npos) Fail("bad key '" + v + "'");
+                o.keys.push_back({std::stod(v.substr(0, colon)), ParseKey(v.substr(colon + 1))});
+            } else if (arg == "--impair") {
+                net::Impairment i;
+                if (std::sscanf(value(a).c_str(), "%u,%u,%lf,%lf,%lf", &i.delayMs, &i.jitterMs, &i.loss, &i.duplicate,
+                                &i.reorder) != 5)
+                    Fail("bad --impair");
+                i.seed = static_cast<uint32_t>(::getpid());
+                o.impair = i;
+            } else if (arg == "--stats") {
+                const std::string v = value(a);
+                const auto colon = v.find(':');
+                o.stats = true;
+                o.statsFrom = static_cast<uint64_t>(std::stod(v.substr(0, colon)) * 1000);
+                if (colon != std::string::npos) o.statsTo = static_cast<uint64_t>(std::stod(v.substr(colon + 1)) * 1000);
+            } else if (arg == "--solo") {
+                o.solo = true;
+            } else if (arg == "--autoplay") {
+                const std::string v = value(a);
+                const auto colon = v.find(':');
+                o.autoplayFrom = std::stod(v.substr(0, colon));
+                if (colon != std::string::npos) o.autoplayTo = std::stod(v.substr(colon + 1));
+            } else {
+                Fail("unknown argument " + arg);
+            }
+        } catch (const std::logic_error&) {
+            Fail("bad number after " + arg);
         }
     }
-    if (o.code.empty()) Fail("--host or --join is needed");
+    if (o.code.empty() != o.solo) Fail("one of --host, --join or --solo is needed");
+    if (!(o.speed > 0)) Fail("--speed must be above 0");
     return o;
 }
 
@@ -132,6 +165,89 @@ uint32_t Hundredths(platform::TimeOfDay t) { return ((t.hour * 60u + t.minute) *
 platform::TimeOfDay TimeOf(uint32_t h) {
     return {static_cast<uint16_t>(h / 360000 % 24), static_cast<uint16_t>(h / 6000 % 60),
             static_cast<uint16_t>(h / 100 % 60), static_cast<uint16_t>(h % 100)};
+}
+
+// CPU seconds of this thread: the game and its network, not the relay.
+double ThreadCpuSeconds() {
+    rusage u{};
+    ::getrusage(RUSAGE_THREAD, &u);
+    auto seconds = [](timeval t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6; };
+    return seconds(u.ru_utime) + seconds(u.ru_stime);
+}
+
+// The figures of --stats, over the window of the game's virtual time it
+// names (or up to the game's end, if that comes first).
+class Meter {
+public:
+    using Totals = std::function<net::Traffic()>;
+    Meter(const Options& o, Totals totals) : from_(o.statsFrom), to_(o.statsTo), totals_(std::move(totals)) {}
+
+    // After each move of the game's clock.
+    void At(uint64_t micros, uint32_t tick, int delay, uint64_t stalls, double stalledSeconds) {
+        if (!first_ && micros >= from_) {
+            first_ = Read(stalls, stalledSeconds);
+            counted_ = tick;
+        }
+        if (first_ && !last_) {
+            ticksAt_[delay] += tick - counted_;
+            delay_ = delay;
+            if (micros >= to_) last_ = Read(stalls, stalledSeconds);
+        }
+        counted_ = tick;
+    }
+
+    // At the game's end.
+    void Print(uint64_t stalls, double stalledSeconds) {
+        if (!first_) first_ = Read(stalls, stalledSeconds);
+        if (!last_) last_ = Read(stalls, stalledSeconds);
+        int delay = delay_;
+        uint64_t most = 0;
+        for (const auto& [d, ticks] : ticksAt_)
+            if (ticks > most) most = ticks, delay = d;
+        const Reading& a = *first_;
+        const Reading& b = *last_;
+        std::printf("stats seconds %.3f cpu %.4f delay %d delay-end %d stalls %" PRIu64 " stalled %.3f sent %" PRIu64
+                    " received %" PRIu64 " datagrams-sent %" PRIu64 " datagrams-received %" PRIu64 "\n",
+                    std::chrono::duration<double>(b.real - a.real).count(), b.cpu - a.cpu, delay, delay_,
+                    b.stalls - a.stalls, b.stalledSeconds - a.stalledSeconds,
+                    b.traffic.bytesSent - a.traffic.bytesSent, b.traffic.bytesReceived - a.traffic.bytesReceived,
+                    b.traffic.datagramsSent - a.traffic.datagramsSent,
+                    b.traffic.datagramsReceived - a.traffic.datagramsReceived);
+    }
+
+private:
+    struct Reading {
+        std::chrono::steady_clock::time_point real;
+        double cpu;
+        uint64_t stalls;
+        double stalledSeconds;
+        net::Traffic traffic;
+    };
+    Reading Read(uint64_t stalls, double stalledSeconds) const {
+        return {std::chrono::steady_clock::now(), ThreadCpuSeconds(), stalls, stalledSeconds,
+                totals_ ? totals_() : net::Traffic{}};
+    }
+
+    uint64_t from_, to_;
+    Totals totals_;
+    std::optional<Reading> first_, last_;
+    uint32_t counted_ = 0;
+    int delay_ = 0;
+    std::map<int, uint64_t> ticksAt_;
+};
+
+void SteerFromAutoplay(const Options& o, headless::Observer& observer) {
+    if (!o.autoplayFrom) return;
+    const auto from = static_cast<uint64_t>(*o.autoplayFrom * 1000);
+    const uint64_t to = o.autoplayTo ? static_cast<uint64_t>(*o.autoplayTo * 1000) : UINT64_MAX;
+    observer.onPresent = [from, to](uint64_t frame) {
+        if (headless::NowMicros() >= from && headless::NowMicros() <= to) autopilot::Step(frame);
+    };
+}
+
+void PrintEnd(int code, uint32_t tick, uint64_t stalls) {
+    std::printf("exit %d tick %u frames %" PRIu64 " hash %016" PRIX64 " stalls %" PRIu64 "\n", code, tick,
+                headless::FramesPresented(), record::StateHash(), stalls);
 }
 
 net::Lockstep* gLockstep = nullptr;
@@ -148,30 +264,27 @@ net::Lockstep* gLockstep = nullptr;
     platform::Exit(kExitSession);
 }
 
-int Play(net::Link& link, const Options& o, platform::TimeOfDay start, uint32_t firstOwnTick, int delay) {
+int Play(net::Link& link, const Options& o, platform::TimeOfDay start, uint32_t firstOwnTick, int delay,
+         Meter::Totals totals) {
     headless::Reset(start);
     if (!o.record.empty() && !record::StartRecording(o.record)) return kExitSession;
     for (const auto& [ms, key] : o.keys) headless::KeyAtMs(ms, key.first, key.second);
     net::Lockstep lockstep(link, firstOwnTick, delay, [](auto until) { std::this_thread::sleep_until(until); });
     lockstep.SetSpeed(o.speed);
     gLockstep = &lockstep;
+    Meter meter(o, std::move(totals));
     headless::Observer observer;
     const bool trace = std::getenv("ZELKO_NETPEER_TRACE") != nullptr;
     observer.onTime = [&, trace, shown = uint32_t{0}](uint64_t now) mutable {
         if (!lockstep.AdvanceTo(now)) SessionOver();
+        meter.At(now, lockstep.Tick(), lockstep.InputDelay(), lockstep.Stalls(), lockstep.StalledSeconds());
         if (trace && lockstep.Tick() >= shown + 700) {
             shown = lockstep.Tick();
             std::fprintf(stderr, "tick %u delay %d stalls %" PRIu64 " (%.1f s)\n", shown, lockstep.InputDelay(),
                          lockstep.Stalls(), lockstep.StalledSeconds());
         }
     };
-    if (o.autoplayFrom) {
-        const auto from = static_cast<uint64_t>(*o.autoplayFrom * 1000);
-        const uint64_t to = o.autoplayTo ? static_cast<uint64_t>(*o.autoplayTo * 1000) : UINT64_MAX;
-        observer.onPresent = [from, to](uint64_t frame) {
-            if (headless::NowMicros() >= from && headless::NowMicros() <= to) autopilot::Step(frame);
-        };
-    }
+    SteerFromAutoplay(o, observer);
     headless::SetObserver(observer);
     headless::SetKeyWait([&] {
         lockstep.MayChangeDelay();
@@ -179,9 +292,39 @@ int Play(net::Link& link, const Options& o, platform::TimeOfDay start, uint32_t 
         headless::AdvanceClockTo(lockstep.Micros());
     });
     const int code = headless::RunProgram(ZelkoMain);
-    std::printf("exit %d tick %u frames %" PRIu64 " hash %016" PRIX64 " stalls %" PRIu64 "\n", code, lockstep.Tick(),
-                headless::FramesPresented(), record::StateHash(), lockstep.Stalls());
+    PrintEnd(code, lockstep.Tick(), lockstep.Stalls());
+    if (o.stats) meter.Print(lockstep.Stalls(), lockstep.StalledSeconds());
     gLockstep = nullptr;
+    return code;
+}
+
+// The game alone: the same keys, sleeping to the start of every tick in real
+// time as lockstep does, but with no network to look at meanwhile.
+int PlaySolo(const Options& o) {
+    headless::Reset(o.time);
+    for (const auto& [ms, key] : o.keys) headless::KeyAtMs(ms, key.first, key.second);
+    Meter meter(o, nullptr);
+    const auto origin = std::chrono::steady_clock::now();
+    uint32_t next = 0;
+    auto enterTo = [&](uint64_t micros) {
+        for (; net::TickStartMicros(next) <= micros; ++next) {
+            const std::chrono::duration<double, std::micro> real(static_cast<double>(net::TickStartMicros(next)) / o.speed);
+            std::this_thread::sleep_until(origin + std::chrono::duration_cast<std::chrono::steady_clock::duration>(real));
+        }
+        meter.At(micros, next, 0, 0, 0);
+    };
+    headless::Observer observer;
+    observer.onTime = enterTo;
+    SteerFromAutoplay(o, observer);
+    headless::SetObserver(observer);
+    headless::SetKeyWait([&] {
+        const uint64_t micros = net::TickStartMicros(next);
+        enterTo(micros);
+        headless::AdvanceClockTo(micros);
+    });
+    const int code = headless::RunProgram(ZelkoMain);
+    PrintEnd(code, next, 0);
+    if (o.stats) meter.Print(0, 0);
     return code;
 }
 
@@ -191,6 +334,7 @@ int main(int argc, char** argv) {
     const Options o = Parse(argc, argv);
     // A test that goes wrong never leaves a machine behind.
     if (o.limit) ::alarm(o.limit);
+    if (o.solo) return PlaySolo(o);
     const std::optional<net::JoinCode> code = net::JoinCode::Parse(o.code);
     if (!code) Fail("bad join code '" + o.code + "'");
     std::string error;
@@ -209,7 +353,7 @@ int main(int argc, char** argv) {
              std::chrono::steady_clock::now() < measured;)
             session->Poll(10);
         net::HostLink link(*session, net::GameInMenus);
-        const int exit = Play(link, o, o.time, 0, link.WantedDelay());
+        const int exit = Play(link, o, o.time, 0, link.WantedDelay(), [&] { return session->Totals(); });
         session->Close();
         return exit;
     }
@@ -224,7 +368,8 @@ int main(int argc, char** argv) {
     if (session->GetState() != net::JoinSession::State::Joined) Fail(session->Failure());
     const net::Welcome welcome = session->Welcomed();
     net::JoinLink link(*session);
-    const int exit = Play(link, o, TimeOf(welcome.seed), welcome.startTick, welcome.inputDelay);
+    const int exit =
+        Play(link, o, TimeOf(welcome.seed), welcome.startTick, welcome.inputDelay, [&] { return session->Totals(); });
     session->Close();
     return exit;
 }

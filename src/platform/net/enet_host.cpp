@@ -182,6 +182,10 @@ bool EnetHost::Send(PeerHandle peer, Channel channel, std::span<const uint8_t> b
     return true;
 }
 
+Traffic EnetHost::Totals() const {
+    return {host_->totalSentData, host_->totalReceivedData, host_->totalSentPackets, host_->totalReceivedPackets};
+}
+
 void EnetHost::Flush() { enet_host_flush(host_); }
 
 void EnetHost::DisconnectLater(PeerHandle peer, uint32_t reason) { enet_peer_disconnect_later(peer, reason); }

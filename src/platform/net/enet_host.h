@@ -45,6 +45,13 @@ struct TransportEvent {
 inline constexpr double kDatagramsPerSecond = 400;
 inline constexpr double kDatagramBurst = 200;
 
+// What a host has sent and received since it was made, as ENet counts it:
+// its own headers included, UDP's and IP's not.
+struct Traffic {
+    uint64_t bytesSent = 0, bytesReceived = 0;
+    uint64_t datagramsSent = 0, datagramsReceived = 0;
+};
+
 class EnetHost {
 public:
     // A host that others connect to, bound to `address` ("127.0.0.1", or
@@ -76,6 +83,7 @@ public:
     static void SetTimeout(PeerHandle peer, uint32_t ms);
     // Datagrams refused by the per-address limit since the last call.
     uint64_t TakeLimitedDatagrams() { return std::exchange(limited_, 0); }
+    Traffic Totals() const;
 
 private:
     explicit EnetHost(_ENetHost* host);

@@ -56,6 +56,7 @@ public:
     // The input delay the slowest link asks for.
     int InputDelay() const;
     const DropCounts& Drops() const { return drops_; }
+    Traffic Totals() const { return transport_->Totals(); }
 
     // Tells everyone the session is over and waits (bounded) for receipts.
     void Close();

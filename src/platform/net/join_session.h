@@ -57,6 +57,7 @@ public:
     // the time since (at `speed` times the usual pace, for tests).
     std::optional<double> HostTick(double speed = 1) const;
     const DropCounts& Drops() const { return drops_; }
+    Traffic Totals() const { return transport_->Totals(); }
 
     // Tells the host this machine leaves, waits (bounded) for its receipt.
     void Close();

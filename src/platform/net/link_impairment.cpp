@@ -101,13 +101,13 @@ void ImpairedLink::Run() {
     std::vector<uint8_t> buffer(65536);
     while (!stop_) {
         // Wake for the next due datagram, and at least every 5 ms to see stop_.
-        int waitMs = 5;
-        if (!queue.empty()) {
-            auto until = std::chrono::duration_cast<std::chrono::milliseconds>(queue.top().due - Clock::now()).count();
-            waitMs = static_cast<int>(std::clamp<long long>(until, 0, 5));
-        }
+        // To the nanosecond: a wait cut to whole milliseconds would spin
+        // through the last one before each datagram is due.
+        auto wait = std::chrono::nanoseconds(std::chrono::milliseconds(5));
+        if (!queue.empty()) wait = std::clamp<std::chrono::nanoseconds>(queue.top().due - Clock::now(), {}, wait);
+        const timespec timeout{0, static_cast<long>(wait.count())};
         pollfd fds[2] = {{front_, POLLIN, 0}, {back_, POLLIN, 0}};
-        poll(fds, 2, waitMs);
+        ppoll(fds, 2, &timeout, nullptr);
 
         for (;;) {
             sockaddr_in from{};
