@@ -46,6 +46,9 @@ constexpr auto kPadSlice = 4ms;
 // A pad plugged in is noticed by SDL's pump; this often at least, when no
 // input makes it run anyway.
 constexpr auto kFullPumpInterval = 250ms;
+// The connection was read this recently: nothing can have come since that
+// a key test must take in.
+constexpr auto kFreshRead = 500us;
 // Without a window, keys come from the terminal; short slices, so that a
 // lone Esc is told from the start of a key's sequence in time.
 constexpr auto kTerminalSlice = 10ms;
@@ -110,11 +113,13 @@ void StartPads() {
 void Start() {
     if (gHost.started) return;
     gHost.started = true;
+    // The retrace grid starts with the game's first call, not after the
+    // pads and the terminal are ready.
+    gHost.retraceOrigin = Clock::now();
     AskForPromptWakeups();
     // A replay takes its keys from the recording alone.
     if (!record::IsReplaying()) sdl::terminal::Begin();
     StartPads();
-    gHost.retraceOrigin = Clock::now();
     sdl::netplay::Begin([](Clock::time_point until) { WaitUntil(until); });
 }
 
@@ -212,7 +217,11 @@ bool PadsAttached() { return SDL_WasInit(SDL_INIT_JOYSTICK) != 0 && SDL_NumJoyst
 bool InputMayWait() {
     if (!gHost.window || EventsInHand() || PadsAttached()) return true;
     const int fd = gHost.window->EventFd();
-    return fd < 0 || Clock::now() >= gHost.nextFullPump || sdl::InputReady(fd);
+    if (fd < 0) return true;
+    const auto now = Clock::now();
+    // The picture just sent read the connection on the way (what it found
+    // is in hand, above); a look now would find the same.
+    return now >= gHost.nextFullPump || (now - gHost.window->LastDisplayRead() >= kFreshRead && sdl::InputReady(fd));
 }
 
 // Takes in what the player did and shows what changed.

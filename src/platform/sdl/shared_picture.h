@@ -33,9 +33,9 @@ public:
     int Height() const { return height_; }
     const PixelLayout& Layout() const { return layout_; }
 
-    // Sends these rectangles of the picture to the window, and does not wait.
-    // True when events came in on the way (Xlib reads them while a full
-    // connection holds a write up): they are in its queue, not on the socket.
+    // Sends these rectangles of the picture to the window, and does not wait
+    // for an answer. Xlib reads the connection on the way: true when that
+    // brought events, which are then in its queue, no longer on the socket.
     bool Send(std::span<const SDL_Rect> rects);
 
 private:

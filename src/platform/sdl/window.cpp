@@ -164,6 +164,7 @@ void Window::Present(const SDL_Rect* rects, int count, bool all) {
     if (shared_) {
         const SDL_Rect whole{0, 0, shared_->Width(), shared_->Height()};
         contacted_ = all ? shared_->Send({&whole, 1}) : shared_->Send({rects, static_cast<std::size_t>(count)});
+        lastRead_ = std::chrono::steady_clock::now();
         return;
     }
     // SDL waits for the display's answer, which brings events along.

@@ -6,6 +6,7 @@
 #include <SDL.h>
 
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -62,6 +63,9 @@ public:
     // since the last call: a reply waited for may have brought events along,
     // which then sit in SDL's and Xlib's queues, no longer on the connection.
     bool ContactedDisplay() { return std::exchange(contacted_, false); }
+    // When the connection to the display was last read on the way (sending
+    // the picture does), or the distant past.
+    std::chrono::steady_clock::time_point LastDisplayRead() const { return lastRead_; }
     // The window's size changed: the next Show redraws all of it.
     void Resized() { surfaceStale_ = true; }
     // Uncovered parts are sent again from the surface as it is.
@@ -98,6 +102,7 @@ private:
     std::string title_ = "ZELKO";
     int eventFd_ = -2;  // -2: not looked up yet
     bool contacted_ = true;
+    std::chrono::steady_clock::time_point lastRead_{};
     // Full screen done by the window itself, where no window manager does it.
     bool ownFullscreen_ = false;
     SDL_Rect windowed_{};
