@@ -10,8 +10,10 @@ namespace {
 
 constexpr uint64_t kRetracesPerThousandSeconds = 70086;
 constexpr uint64_t kMicrosPerThousandSeconds = 1'000'000'000;
-// How often the network is looked at while a wait lasts.
-constexpr auto kNetworkSlice = std::chrono::milliseconds(4);
+// A tick's wait for its moment is one sleep, unless it is longer than
+// this (a slow pace): the session's timers (pings, the silence limit) need
+// a look at the network now and then.
+constexpr auto kNetworkSlice = std::chrono::milliseconds(20);
 // Keys typed here and not yet scheduled; more are dropped, as a full
 // keyboard buffer drops them.
 constexpr std::size_t kMaxTyped = 64;
