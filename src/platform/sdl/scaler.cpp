@@ -1,6 +1,7 @@
 #include "platform/sdl/scaler.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 #if defined(__SSE2__)
@@ -83,12 +84,43 @@ void BlendRow(const uint32_t* a, const uint32_t* b, uint32_t weight, uint32_t* o
     for (; x < count; ++x) out[x] = BlendPixels(a[x], b[x], weight);
 }
 
+// Copies the row's pixels in `columns` to `out`, leaving alone those that
+// already hold the same value, and returns the columns that changed (empty
+// when none did). The window's pixels are read by the display server too:
+// storing a pixel it has already read costs far more than looking at it, and
+// most pixels of a redrawn rectangle keep their value from frame to frame.
+Span StoreChanged(const uint32_t* row, Span columns, uint32_t* out) {
+    Span changed{columns.end, columns.begin};
+    auto note = [&changed](int first, int last) {
+        changed.begin = std::min(changed.begin, first);
+        changed.end = std::max(changed.end, last + 1);
+    };
+    int x = columns.begin;
+#if defined(__SSE2__)
+    for (; x + 4 <= columns.end; x += 4) {
+        const __m128i now = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + x));
+        const __m128i shown = _mm_loadu_si128(reinterpret_cast<const __m128i*>(out + x));
+        const auto differs = static_cast<unsigned>(~_mm_movemask_epi8(_mm_cmpeq_epi32(now, shown))) & 0xFFFFu;
+        if (differs == 0) continue;
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), now);
+        note(x + std::countr_zero(differs) / 4, x + (31 - std::countl_zero(differs)) / 4);
+    }
+#endif
+    for (; x < columns.end; ++x)
+        if (out[x] != row[x]) {
+            out[x] = row[x];
+            note(x, x);
+        }
+    return changed;
+}
+
 }  // namespace
 
 void SharpScaler::Resize(int width, int height) {
     cols_ = SharpAxis(kSourceWidth, width);
     rows_ = SharpAxis(kSourceHeight, height);
     for (auto& row : scratch_) row.assign(cols_.size(), 0);
+    line_.assign(cols_.size(), 0);
     scratchRow_[0] = scratchRow_[1] = -1;
 
     // Runs of equal plain columns, each closed by its seam if it has one:
@@ -163,41 +195,41 @@ Rect SharpScaler::RenderArea(const uint8_t* source, const ColourTable& colours, 
     if (firstRow > lastRow || firstCol > lastCol || cols_.empty()) return {};
     const Span columns{columnSpan_[firstCol].begin, columnSpan_[lastCol].end};
     if (columns.begin >= columns.end) return {};
-    const std::size_t rowBytes = static_cast<std::size_t>(columns.end - columns.begin) * sizeof(uint32_t);
     scratchRow_[0] = scratchRow_[1] = -1;  // the picture may have changed since
-    int plainRow = -1;                     // source row of the last plain output row written
-    int bandBegin = -1, bandEnd = -1;
+    int plainRow = -1;                     // source row that `line_` holds, if a plain one
+    bool banded = false;
+    Span changedColumns{columns.end, columns.begin};
+    int changedTop = -1, changedBottom = -1;
     for (int y = 0; y < Height(); ++y) {
         AxisTap tap = rows_[y];
         bool touched = (tap.first >= firstRow && tap.first <= lastRow) ||
                        (tap.weight != 0 && tap.first + 1 >= firstRow && tap.first + 1 <= lastRow);
         if (!touched) {
-            if (bandBegin >= 0) break;  // rows only move forward: the band is over
+            if (banded) break;  // rows only move forward: the band is over
             continue;
         }
-        auto* dst = reinterpret_cast<uint32_t*>(out + static_cast<std::ptrdiff_t>(y) * pitch);
+        banded = true;
+        // A plain row of the same source row as the row above is that row again.
         if (tap.weight == 0) {
-            // The same source row as the output row above: copy that row.
-            if (plainRow == tap.first)
-                std::memcpy(dst + columns.begin,
-                            reinterpret_cast<const uint32_t*>(out + static_cast<std::ptrdiff_t>(y - 1) * pitch) +
-                                columns.begin,
-                            rowBytes);
-            else
-                ScaleRow(source + tap.first * kSourceWidth, colours, columns, dst);
+            if (plainRow != tap.first) ScaleRow(source + tap.first * kSourceWidth, colours, columns, line_.data());
             plainRow = tap.first;
         } else {
             const uint32_t* a = ScaledRow(source, colours, columns, tap.first);
             const uint32_t* b = ScaledRow(source, colours, columns, tap.first + 1);
-            BlendRow(a + columns.begin, b + columns.begin, tap.weight, dst + columns.begin,
+            BlendRow(a + columns.begin, b + columns.begin, tap.weight, line_.data() + columns.begin,
                      columns.end - columns.begin);
             plainRow = -1;
         }
-        if (bandBegin < 0) bandBegin = y;
-        bandEnd = y + 1;
+        auto* dst = reinterpret_cast<uint32_t*>(out + static_cast<std::ptrdiff_t>(y) * pitch);
+        const Span changed = StoreChanged(line_.data(), columns, dst);
+        if (changed.begin < changed.end) {
+            changedColumns = {std::min(changedColumns.begin, changed.begin), std::max(changedColumns.end, changed.end)};
+            if (changedTop < 0) changedTop = y;
+            changedBottom = y;
+        }
     }
-    if (bandBegin < 0) return {};
-    return {columns.begin, bandBegin, columns.end - columns.begin, bandEnd - bandBegin};
+    if (changedTop < 0) return {};
+    return {changedColumns.begin, changedTop, changedColumns.end - changedColumns.begin, changedBottom - changedTop + 1};
 }
 
 }  // namespace platform::sdl

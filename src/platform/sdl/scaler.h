@@ -78,11 +78,13 @@ public:
     int Height() const { return static_cast<int>(rows_.size()); }
 
     // Draws every output row that shows source rows firstRow..lastRow into
-    // 32-bit pixels at `out` (row stride `pitch` bytes).
+    // 32-bit pixels at `out` (row stride `pitch` bytes); returns the rows
+    // whose pixels changed.
     RowBand Render(const uint8_t* source, const ColourTable& colours, int firstRow, int lastRow,
                    uint8_t* out, int pitch);
-    // The same for the output pixels that show one rectangle of the source;
-    // returns the output rectangle written (empty when w or h is 0).
+    // The same for the output pixels that show one rectangle of the source.
+    // Only pixels whose value changes are stored; returns the output
+    // rectangle around them (empty when none changed).
     Rect RenderArea(const uint8_t* source, const ColourTable& colours, const Rect& area, uint8_t* out, int pitch);
 
 private:
@@ -102,6 +104,7 @@ private:
     std::array<Span, kSourceWidth> columnSpan_{};
     // The two source rows a seam row mixes, already scaled across.
     std::vector<uint32_t> scratch_[2];
+    std::vector<uint32_t> line_;  // the output row being made, before it is stored
     int scratchRow_[2] = {-1, -1};
     int nextScratch_ = 0;
 };
