@@ -52,6 +52,7 @@
 #include "platform/net/game_phase.h"
 #include "platform/net/link_impairment.h"
 #include "platform/net/session_link.h"
+#include "platform/record/recording.h"
 #include "platform/record/session.h"
 #include "platform/record/state_hash.h"
 #include "shell/program.h"
@@ -59,7 +60,8 @@
 namespace {
 
 constexpr int kExitSession = 3;
-constexpr const char* kVersion = "1.00";
+// The same version as the game itself, so that the two can play together.
+const std::string kVersion(record::kGameVersion);
 
 [[noreturn]] void Fail(const std::string& why) {
     std::fprintf(stderr, "zelko-netpeer: %s\n", why.c_str());

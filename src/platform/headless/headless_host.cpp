@@ -5,6 +5,7 @@
 #include "platform/headless/headless.h"
 #include "platform/machine.h"
 #include "platform/record/session.h"
+#include "platform/retrace_grid.h"
 
 namespace headless {
 
@@ -159,12 +160,7 @@ void Delay(unsigned milliseconds) {
 
 void WaitRetrace() {
     record::CallScope call(record::Call::WaitRetrace);
-    // Next point of the 70.086 Hz grid strictly after now; grid point k lies
-    // at k x 10^9 / 70086 microseconds, rounded up, in exact integers.
-    constexpr uint64_t kPerThousandSeconds = 70086;
-    constexpr uint64_t kMicrosPerThousandSeconds = 1000000000;
-    const uint64_t k = host.now * kPerThousandSeconds / kMicrosPerThousandSeconds + 1;
-    headless::AdvanceTo((k * kMicrosPerThousandSeconds + kPerThousandSeconds - 1) / kPerThousandSeconds);
+    headless::AdvanceTo(retrace_grid::NextPointMicros(host.now));
 }
 
 void SetGraphicsMode() {

@@ -3,13 +3,12 @@
 #include <algorithm>
 
 #include "platform/record/state_hash.h"
+#include "platform/retrace_grid.h"
 
 namespace net {
 
 namespace {
 
-constexpr uint64_t kRetracesPerThousandSeconds = 70086;
-constexpr uint64_t kMicrosPerThousandSeconds = 1'000'000'000;
 // A tick's wait for its moment is one sleep, unless it is longer than
 // this (a slow pace): the session's timers (pings, the silence limit) need
 // a look at the network now and then.
@@ -28,9 +27,7 @@ std::string Machine(uint8_t peer) { return peer == 0 ? "the host" : "machine " +
 
 }  // namespace
 
-uint64_t TickStartMicros(uint64_t tick) {
-    return (tick * kMicrosPerThousandSeconds + kRetracesPerThousandSeconds - 1) / kRetracesPerThousandSeconds;
-}
+uint64_t TickStartMicros(uint64_t tick) { return platform::retrace_grid::PointMicros(tick); }
 
 Lockstep::Lockstep(Link& link, uint32_t firstOwnTick, int inputDelay, Sleeper sleeper)
     : link_(link),

@@ -12,6 +12,8 @@
 
 #include "platform/net/join_code.h"
 #include "platform/net/session_link.h"
+#include "platform/record/recording.h"
+#include "platform/retrace_grid.h"
 #include "platform/sdl/clock.h"
 
 namespace platform::sdl::netplay {
@@ -19,7 +21,6 @@ namespace platform::sdl::netplay {
 namespace {
 
 // What a joining machine must run: the same game, byte for byte the same rules.
-constexpr const char* kGameVersion = "1.00";
 constexpr uint64_t kMicrosPerDay = 24ull * 3600 * 1000000;
 // Who is in the session is looked at this often, for the title and the terminal.
 constexpr uint64_t kStatusIntervalMs = 1000;
@@ -106,7 +107,7 @@ std::string Host(const Options& options, std::function<bool()> joinable) {
     const uint32_t start = Hundredths(LocalTimeOfDay());
     std::string error;
     std::optional<net::HostSession> session =
-        net::HostSession::Open({"", *options.hostPort, *code, kGameVersion, start}, error);
+        net::HostSession::Open({"", *options.hostPort, *code, std::string(record::kGameVersion), start}, error);
     if (!session) return error;
     gSession->host.emplace(std::move(*session));
     gSession->link = std::make_unique<net::HostLink>(*gSession->host, std::move(joinable));
@@ -125,7 +126,7 @@ std::string Join(const Options& options) {
     if (!code) return "'" + target.code + "' is not a join code";
     std::string error;
     std::optional<net::JoinSession> session =
-        net::JoinSession::Start({target.host, target.port, *code, kGameVersion}, error);
+        net::JoinSession::Start({target.host, target.port, *code, std::string(record::kGameVersion)}, error);
     if (!session) return error;
     // The session gives up by itself when the host does not answer in time.
     while (session->GetState() == net::JoinSession::State::Joining) session->Poll(10);
@@ -175,8 +176,7 @@ bool AdvanceTo(uint64_t micros) {
 }
 
 uint64_t NextRetrace() {
-    constexpr uint64_t kPerThousandSeconds = 70086, kMicrosPerThousandSeconds = 1'000'000'000;
-    return net::TickStartMicros(gSession->now * kPerThousandSeconds / kMicrosPerThousandSeconds + 1);
+    return retrace_grid::NextPointMicros(gSession->now);
 }
 
 bool NextTick() {
