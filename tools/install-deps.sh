@@ -4,7 +4,7 @@
 # play: the game; package: the Debian package; test: everything the tests use.
 set -euo pipefail
 
-build_pkgs=(cmake g++ make pkg-config libsdl2-dev libx11-dev libxext-dev libpng-dev libenet-dev)
+build_pkgs=(cmake g++ make pkg-config libsdl2-dev libx11-dev libxcb-shm0-dev libpng-dev libenet-dev)
 package_pkgs=("${build_pkgs[@]}" dpkg-dev file)
 test_pkgs=("${package_pkgs[@]}" libgtest-dev xvfb xdotool imagemagick x11-utils xauth strace openbox
   lintian desktop-file-utils appstream man-db libxtst-dev)

@@ -222,41 +222,4 @@ TEST(SharpScale, RedrawingAChangedRectangleMatchesAWholeRedraw) {
     }
 }
 
-// Pixels that keep their value are not stored again, and the rectangle
-// reported is the one around the pixels whose value changed: the display
-// server is sent no more. A change of colour index that shows the same
-// colour changes nothing on screen.
-TEST(SharpScale, OnlyPixelsWhoseValueChangesAreReported) {
-    struct Case {
-        const char* what;
-        int x, y;
-        uint8_t index;  // the source pixel's new colour index
-        Rect want;
-    } const cases[] = {
-        {"the same picture again", 10, 10, 0, {}},
-        {"another index of the same colour", 10, 10, 201, {}},
-        {"one pixel", 10, 10, 7, {40, 40, 4, 4}},
-        {"one pixel in the last column", 319, 199, 7, {1276, 796, 4, 4}},
-    };
-    for (const auto& c : cases) {
-        Scene scene;
-        scene.source[10 * 320 + 10] = 200;
-        scene.colours[201] = scene.colours[200];
-        scene.source[199 * 320 + 319] = 3;
-        const uint8_t keep = scene.source[c.y * 320 + c.x];
-        SharpScaler scaler;
-        scaler.Resize(1280, 800);
-        std::vector<uint32_t> out = scene.Render(scaler);
-        scene.source[c.y * 320 + c.x] = c.index == 0 ? keep : c.index;
-        // Around the pixel, as the window asks after a merge of nearby changes.
-        const Rect area{std::max(c.x - 5, 0), std::max(c.y - 5, 0), 8, 8};
-        const Rect changed = scaler.RenderArea(scene.source.data(), scene.colours, area,
-                                               reinterpret_cast<uint8_t*>(out.data()), 1280 * 4);
-        EXPECT_EQ(changed, c.want) << c.what;
-        SharpScaler fresh;
-        fresh.Resize(1280, 800);
-        EXPECT_EQ(out, scene.Render(fresh)) << c.what;
-    }
-}
-
 }  // namespace

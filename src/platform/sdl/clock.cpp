@@ -39,7 +39,12 @@ int64_t IndexAfter(int64_t elapsed) {
 
 namespace {
 uint64_t gSleeps = 0;
-}
+// The last look at a descriptor that found nothing to read.
+struct {
+    int fd = -1;
+    Clock::time_point at{};
+} gQuietLook;
+}  // namespace
 
 uint64_t SleepCount() { return gSleeps; }
 
@@ -68,6 +73,7 @@ bool SleepUntilInput(int fd, Clock::time_point when) {
         ++gSleeps;
         int ready = ppoll(&input, 1, &timeout, nullptr);
         if (ready > 0) return true;
+        if (ready == 0) gQuietLook = {fd, Clock::now()};
         if (ready < 0 && errno != EINTR) {
             SleepUntil(when);
             return false;
@@ -77,7 +83,11 @@ bool SleepUntilInput(int fd, Clock::time_point when) {
 
 bool InputReady(int fd) {
     pollfd input{fd, POLLIN, 0};
-    return poll(&input, 1, 0) > 0;
+    if (poll(&input, 1, 0) > 0) return true;
+    gQuietLook = {fd, Clock::now()};
+    return false;
 }
+
+Clock::time_point QuietSince(int fd) { return gQuietLook.fd == fd ? gQuietLook.at : Clock::time_point{}; }
 
 }  // namespace platform::sdl

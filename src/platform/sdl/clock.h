@@ -37,6 +37,10 @@ bool SleepUntilInput(int fd, Clock::time_point when);
 // Whether there is something to read on `fd` right now (never waits).
 bool InputReady(int fd);
 
+// When a look at `fd` (a sleep on it, or InputReady) last found nothing to
+// read; the distant past if none did.
+Clock::time_point QuietSince(int fd);
+
 // How many times the host went to sleep since it started; the benchmark
 // divides it by the frames shown.
 uint64_t SleepCount();

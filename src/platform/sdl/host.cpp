@@ -46,9 +46,11 @@ constexpr auto kPadSlice = 4ms;
 // A pad plugged in is noticed by SDL's pump; this often at least, when no
 // input makes it run anyway.
 constexpr auto kFullPumpInterval = 250ms;
-// The connection was read this recently: nothing can have come since that
-// a key test must take in.
-constexpr auto kFreshRead = 500us;
+// The display's connection was found empty, or read to its end, this
+// recently: a key test does not look again (a tight loop's key tests right
+// after their naps). Shorter than a frame's wake-up takes to reach the
+// frame's key read, so that read always looks.
+constexpr auto kFreshLook = 100us;
 // Without a window, keys come from the terminal; short slices, so that a
 // lone Esc is told from the start of a key's sequence in time.
 constexpr auto kTerminalSlice = 10ms;
@@ -66,6 +68,7 @@ struct Host {
     bool eventsMayWait = false;
     Clock::time_point retraceOrigin;
     Clock::time_point nextFullPump;
+    Clock::time_point lastPump;
     // Declared in this order so that the window goes before the video system.
     std::unique_ptr<sdl::VideoSystem> video;
     std::unique_ptr<sdl::Window> window;
@@ -180,7 +183,8 @@ void TakeEvents() {
     }
     gHost.window->ContactedDisplay();
     SDL_PumpEvents();
-    gHost.nextFullPump = Clock::now() + kFullPumpInterval;
+    gHost.lastPump = Clock::now();
+    gHost.nextFullPump = gHost.lastPump + kFullPumpInterval;
     bool handled = false;
     SDL_Event event;
     while (gHost.window && SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) {
@@ -219,9 +223,8 @@ bool InputMayWait() {
     const int fd = gHost.window->EventFd();
     if (fd < 0) return true;
     const auto now = Clock::now();
-    // The picture just sent read the connection on the way (what it found
-    // is in hand, above); a look now would find the same.
-    return now >= gHost.nextFullPump || (now - gHost.window->LastDisplayRead() >= kFreshRead && sdl::InputReady(fd));
+    if (now >= gHost.nextFullPump) return true;
+    return now - std::max(gHost.lastPump, sdl::QuietSince(fd)) >= kFreshLook && sdl::InputReady(fd);
 }
 
 // Takes in what the player did and shows what changed.

@@ -1,7 +1,6 @@
 #include "platform/sdl/scaler.h"
 
 #include <algorithm>
-#include <bit>
 #include <cstring>
 
 #if defined(__SSE2__)
@@ -84,34 +83,27 @@ void BlendRow(const uint32_t* a, const uint32_t* b, uint32_t weight, uint32_t* o
     for (; x < count; ++x) out[x] = BlendPixels(a[x], b[x], weight);
 }
 
-// Copies the row's pixels in `columns` to `out`, leaving alone those that
-// already hold the same value, and returns the columns that changed (empty
-// when none did). The window's pixels are read by the display server too:
-// storing a pixel it has already read costs far more than looking at it, and
-// most pixels of a redrawn rectangle keep their value from frame to frame.
-Span StoreChanged(const uint32_t* row, Span columns, uint32_t* out) {
-    Span changed{columns.end, columns.begin};
-    auto note = [&changed](int first, int last) {
-        changed.begin = std::min(changed.begin, first);
-        changed.end = std::max(changed.end, last + 1);
-    };
-    int x = columns.begin;
-#if defined(__SSE2__)
-    for (; x + 4 <= columns.end; x += 4) {
-        const __m128i now = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + x));
-        const __m128i shown = _mm_loadu_si128(reinterpret_cast<const __m128i*>(out + x));
-        const auto differs = static_cast<unsigned>(~_mm_movemask_epi8(_mm_cmpeq_epi32(now, shown))) & 0xFFFFu;
-        if (differs == 0) continue;
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), now);
-        note(x + std::countr_zero(differs) / 4, x + (31 - std::countl_zero(differs)) / 4);
-    }
-#endif
-    for (; x < columns.end; ++x)
-        if (out[x] != row[x]) {
-            out[x] = row[x];
-            note(x, x);
+// For each source pixel along an axis, the output pixels that show it:
+// every block and every seam that touches it.
+template <std::size_t N>
+void FillSpans(const std::vector<AxisTap>& taps, std::array<Span, N>& spans) {
+    spans.fill({});
+    for (std::size_t o = taps.size(); o-- > 0;) {
+        const AxisTap tap = taps[o];
+        for (int s = tap.first; s <= tap.first + (tap.weight != 0 ? 1 : 0) && s < static_cast<int>(N); ++s) {
+            Span& span = spans[s];
+            if (span.end == 0) span.end = static_cast<int>(o) + 1;
+            span.begin = static_cast<int>(o);
         }
-    return changed;
+    }
+    // Below 1:1 some source pixels show nowhere: an empty span where the
+    // next shown one starts keeps every range of source pixels well formed.
+    int next = static_cast<int>(taps.size());
+    for (int s = static_cast<int>(N); s-- > 0;) {
+        Span& span = spans[s];
+        if (span.end == 0) span = {next, next};
+        next = span.begin;
+    }
 }
 
 }  // namespace
@@ -120,7 +112,6 @@ void SharpScaler::Resize(int width, int height) {
     cols_ = SharpAxis(kSourceWidth, width);
     rows_ = SharpAxis(kSourceHeight, height);
     for (auto& row : scratch_) row.assign(cols_.size(), 0);
-    line_.assign(cols_.size(), 0);
     scratchRow_[0] = scratchRow_[1] = -1;
 
     // Runs of equal plain columns, each closed by its seam if it has one:
@@ -137,23 +128,8 @@ void SharpScaler::Resize(int width, int height) {
             runs_.back().weight = tap.weight;
         runOf_[x] = static_cast<uint16_t>(runs_.size() - 1);
     }
-    columnSpan_.fill({});
-    for (std::size_t x = cols_.size(); x-- > 0;) {
-        const AxisTap tap = cols_[x];
-        for (int s = tap.first; s <= tap.first + (tap.weight != 0 ? 1 : 0) && s < kSourceWidth; ++s) {
-            Span& span = columnSpan_[s];
-            if (span.end == 0) span.end = static_cast<int>(x) + 1;
-            span.begin = static_cast<int>(x);
-        }
-    }
-    // Below 1:1 some source columns show nowhere: an empty span where the
-    // next shown column starts keeps every range of columns well formed.
-    int next = static_cast<int>(cols_.size());
-    for (int s = kSourceWidth; s-- > 0;) {
-        Span& span = columnSpan_[s];
-        if (span.end == 0) span = {next, next};
-        next = span.begin;
-    }
+    FillSpans(cols_, columnSpan_);
+    FillSpans(rows_, rowSpan_);
 }
 
 void SharpScaler::ScaleRow(const uint8_t* sourceRow, const ColourTable& colours, Span columns,
@@ -194,42 +170,33 @@ Rect SharpScaler::RenderArea(const uint8_t* source, const ColourTable& colours, 
     const int firstCol = std::max(area.x, 0), lastCol = std::min(area.x + area.w, kSourceWidth) - 1;
     if (firstRow > lastRow || firstCol > lastCol || cols_.empty()) return {};
     const Span columns{columnSpan_[firstCol].begin, columnSpan_[lastCol].end};
-    if (columns.begin >= columns.end) return {};
+    const Span rows{rowSpan_[firstRow].begin, rowSpan_[lastRow].end};
+    if (columns.begin >= columns.end || rows.begin >= rows.end) return {};
+    const std::size_t rowBytes = static_cast<std::size_t>(columns.end - columns.begin) * sizeof(uint32_t);
     scratchRow_[0] = scratchRow_[1] = -1;  // the picture may have changed since
-    int plainRow = -1;                     // source row that `line_` holds, if a plain one
-    bool banded = false;
-    Span changedColumns{columns.end, columns.begin};
-    int changedTop = -1, changedBottom = -1;
-    for (int y = 0; y < Height(); ++y) {
-        AxisTap tap = rows_[y];
-        bool touched = (tap.first >= firstRow && tap.first <= lastRow) ||
-                       (tap.weight != 0 && tap.first + 1 >= firstRow && tap.first + 1 <= lastRow);
-        if (!touched) {
-            if (banded) break;  // rows only move forward: the band is over
-            continue;
-        }
-        banded = true;
-        // A plain row of the same source row as the row above is that row again.
+    int plainRow = -1;                     // source row of the last plain output row written
+    for (int y = rows.begin; y < rows.end; ++y) {
+        const AxisTap tap = rows_[y];
+        auto* dst = reinterpret_cast<uint32_t*>(out + static_cast<std::ptrdiff_t>(y) * pitch);
         if (tap.weight == 0) {
-            if (plainRow != tap.first) ScaleRow(source + tap.first * kSourceWidth, colours, columns, line_.data());
+            // The same source row as the output row above: copy that row.
+            if (plainRow == tap.first)
+                std::memcpy(dst + columns.begin,
+                            reinterpret_cast<const uint32_t*>(out + static_cast<std::ptrdiff_t>(y - 1) * pitch) +
+                                columns.begin,
+                            rowBytes);
+            else
+                ScaleRow(source + tap.first * kSourceWidth, colours, columns, dst);
             plainRow = tap.first;
         } else {
             const uint32_t* a = ScaledRow(source, colours, columns, tap.first);
             const uint32_t* b = ScaledRow(source, colours, columns, tap.first + 1);
-            BlendRow(a + columns.begin, b + columns.begin, tap.weight, line_.data() + columns.begin,
+            BlendRow(a + columns.begin, b + columns.begin, tap.weight, dst + columns.begin,
                      columns.end - columns.begin);
             plainRow = -1;
         }
-        auto* dst = reinterpret_cast<uint32_t*>(out + static_cast<std::ptrdiff_t>(y) * pitch);
-        const Span changed = StoreChanged(line_.data(), columns, dst);
-        if (changed.begin < changed.end) {
-            changedColumns = {std::min(changedColumns.begin, changed.begin), std::max(changedColumns.end, changed.end)};
-            if (changedTop < 0) changedTop = y;
-            changedBottom = y;
-        }
     }
-    if (changedTop < 0) return {};
-    return {changedColumns.begin, changedTop, changedColumns.end - changedColumns.begin, changedBottom - changedTop + 1};
+    return {columns.begin, rows.begin, columns.end - columns.begin, rows.end - rows.begin};
 }
 
 }  // namespace platform::sdl

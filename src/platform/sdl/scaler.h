@@ -78,13 +78,11 @@ public:
     int Height() const { return static_cast<int>(rows_.size()); }
 
     // Draws every output row that shows source rows firstRow..lastRow into
-    // 32-bit pixels at `out` (row stride `pitch` bytes); returns the rows
-    // whose pixels changed.
+    // 32-bit pixels at `out` (row stride `pitch` bytes).
     RowBand Render(const uint8_t* source, const ColourTable& colours, int firstRow, int lastRow,
                    uint8_t* out, int pitch);
-    // The same for the output pixels that show one rectangle of the source.
-    // Only pixels whose value changes are stored; returns the output
-    // rectangle around them (empty when none changed).
+    // The same for the output pixels that show one rectangle of the source;
+    // returns the output rectangle written (empty when w or h is 0).
     Rect RenderArea(const uint8_t* source, const ColourTable& colours, const Rect& area, uint8_t* out, int pitch);
 
 private:
@@ -100,11 +98,11 @@ private:
     std::vector<AxisTap> cols_, rows_;
     std::vector<ColumnRun> runs_;
     std::vector<uint16_t> runOf_;  // the run each output column belongs to
-    // Output columns touching each source column.
+    // Output columns touching each source column, output rows each source row.
     std::array<Span, kSourceWidth> columnSpan_{};
+    std::array<Span, kSourceHeight> rowSpan_{};
     // The two source rows a seam row mixes, already scaled across.
     std::vector<uint32_t> scratch_[2];
-    std::vector<uint32_t> line_;  // the output row being made, before it is stored
     int scratchRow_[2] = {-1, -1};
     int nextScratch_ = 0;
 };

@@ -1,8 +1,8 @@
 // The window's picture in memory shared with the X server. The window draws
 // into it in place and sends the changed rectangles with one write a frame,
-// without waiting for the server's answer: SDL's own window surface waits
-// for a round trip after every update, which costs the game and the server
-// more than the picture itself. Requests are handled in order, so a part
+// over a connection of the picture's own, without waiting for the server's
+// answer: SDL's own window surface waits for a round trip after every
+// update, which costs the game and the server more than the picture itself. Requests are handled in order, so a part
 // drawn again before the server copied it is simply sent again with the
 // next frame; what the window shows at rest is always the latest picture.
 #pragma once
@@ -34,8 +34,8 @@ public:
     const PixelLayout& Layout() const { return layout_; }
 
     // Sends these rectangles of the picture to the window, and does not wait
-    // for an answer. Xlib reads the connection on the way: true when that
-    // brought events, which are then in its queue, no longer on the socket.
+    // for an answer. False when the display no longer takes them: the
+    // picture is then of no further use.
     bool Send(std::span<const SDL_Rect> rects);
 
 private:

@@ -160,17 +160,22 @@ uint8_t* Window::TargetPixels() const {
 
 int Window::TargetPitch() const { return shared_ ? shared_->Pitch() : surface_->pitch; }
 
-void Window::Present(const SDL_Rect* rects, int count, bool all) {
+bool Window::Present(const SDL_Rect* rects, int count, bool all) {
     if (shared_) {
         const SDL_Rect whole{0, 0, shared_->Width(), shared_->Height()};
-        contacted_ = all ? shared_->Send({&whole, 1}) : shared_->Send({rects, static_cast<std::size_t>(count)});
-        lastRead_ = std::chrono::steady_clock::now();
-        return;
+        if (all ? shared_->Send({&whole, 1}) : shared_->Send({rects, static_cast<std::size_t>(count)})) return true;
+        // The display stopped taking the shared picture: SDL's surface shows
+        // the whole picture from the next frame on.
+        shared_.reset();
+        sharingRefused_ = true;
+        shown_ = false;
+        return false;
     }
     // SDL waits for the display's answer, which brings events along.
     contacted_ = true;
     if (all) SDL_UpdateWindowSurface(window_);
     else SDL_UpdateWindowSurfaceRects(window_, rects, count);
+    return true;
 }
 
 bool Window::FindRecoloured(const Machine& machine, ColourSet& recoloured) const {
@@ -295,7 +300,7 @@ void Window::Show(const Machine& machine) {
     }
     if (locked) SDL_UnlockSurface(surface_);
 
-    if (whole || exposed_ || sentCount > 0) Present(sent.data(), sentCount, whole || exposed_);
+    if ((whole || exposed_ || sentCount > 0) && !Present(sent.data(), sentCount, whole || exposed_)) return;
     shown_ = true;
     exposed_ = false;
 }

@@ -59,13 +59,11 @@ public:
     // Sends the picture if video memory, the colour table or the window's
     // size changed since it was last shown; otherwise sends nothing.
     void Show(const Machine& machine);
-    // Whether the window talked to the display (opened, sent a picture)
-    // since the last call: a reply waited for may have brought events along,
-    // which then sit in SDL's and Xlib's queues, no longer on the connection.
+    // Whether the window talked to the display over SDL's connection
+    // (opened, sent a picture through SDL, set its title) since the last
+    // call: a reply waited for may have brought events along, which then sit
+    // in SDL's and Xlib's queues, no longer on the connection.
     bool ContactedDisplay() { return std::exchange(contacted_, false); }
-    // When the connection to the display was last read on the way (sending
-    // the picture does), or the distant past.
-    std::chrono::steady_clock::time_point LastDisplayRead() const { return lastRead_; }
     // The window's size changed: the next Show redraws all of it.
     void Resized() { surfaceStale_ = true; }
     // Uncovered parts are sent again from the surface as it is.
@@ -86,8 +84,9 @@ private:
     void Adopt(int width, int height, const PixelLayout& layout);
     uint8_t* TargetPixels() const;
     int TargetPitch() const;
-    // Sends what was drawn: these rectangles, or all of it.
-    void Present(const SDL_Rect* rects, int count, bool all);
+    // Sends what was drawn: these rectangles, or all of it. False when the
+    // shared picture was lost on the way: the next Show draws all of it anew.
+    bool Present(const SDL_Rect* rects, int count, bool all);
     // The colours whose value differs from the one shown; whether any does.
     bool FindRecoloured(const Machine& machine, ColourSet& recoloured) const;
     // Tiles whose pixels differ from what is shown, or use a colour whose
@@ -102,7 +101,6 @@ private:
     std::string title_ = "ZELKO";
     int eventFd_ = -2;  // -2: not looked up yet
     bool contacted_ = true;
-    std::chrono::steady_clock::time_point lastRead_{};
     // Full screen done by the window itself, where no window manager does it.
     bool ownFullscreen_ = false;
     SDL_Rect windowed_{};
