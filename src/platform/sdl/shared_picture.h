@@ -2,9 +2,10 @@
 // into it in place and sends the changed rectangles with one write a frame,
 // over a connection of the picture's own, without waiting for the server's
 // answer: SDL's own window surface waits for a round trip after every
-// update, which costs the game and the server more than the picture itself. Requests are handled in order, so a part
-// drawn again before the server copied it is simply sent again with the
-// next frame; what the window shows at rest is always the latest picture.
+// update, which costs the game and the server more than the picture itself.
+// Requests are handled in order, so a part drawn again before the server
+// copied it is simply sent again with the next frame; what the window shows
+// at rest is always the latest picture.
 #pragma once
 
 #include <SDL.h>
