@@ -37,6 +37,7 @@
 #include "match/paddles.h"
 #include "match/rally.h"
 #include "platform/platform.h"
+#include "platform/retrace_grid.h"
 #include "platform/sdl/clock.h"
 #include "rally_frames.h"
 #include "shell/game_state.h"
@@ -45,7 +46,7 @@
 namespace {
 
 using platform::sdl::Clock;
-namespace retrace = platform::sdl::retrace;
+namespace retrace = platform::retrace_grid;
 
 int64_t Ns(Clock::time_point t) { return std::chrono::duration_cast<std::chrono::nanoseconds>(t.time_since_epoch()).count(); }
 
@@ -276,8 +277,8 @@ int main(int argc, char** argv) {
     deviation.reserve(wakes.size());
     int64_t missed = 0, previousIndex = -1;
     for (int64_t t : wakes) {
-        const int64_t k = retrace::IndexAfter(t) - 1;
-        deviation.push_back(static_cast<double>(t - retrace::PointAt(k)) / 1e6);
+        const int64_t k = retrace::IndexAfterNanos(t) - 1;
+        deviation.push_back(static_cast<double>(t - retrace::PointNanos(k)) / 1e6);
         if (previousIndex >= 0 && k - previousIndex > 1) missed += k - previousIndex - 1;
         previousIndex = k;
     }

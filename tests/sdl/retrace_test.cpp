@@ -7,12 +7,14 @@
 #include <gtest/gtest.h>
 
 #include "platform/platform.h"
+#include "platform/retrace_grid.h"
 #include "platform/sdl/clock.h"
 #include "child.h"
 
 namespace {
 
 using namespace platform::sdl;
+namespace retrace_grid = platform::retrace_grid;
 
 struct AfterCase {
     int64_t elapsed;  // ns since the grid's origin
@@ -32,20 +34,20 @@ TEST(RetraceGrid, FirstRetraceStrictlyAfter) {
         {1'000'000'000'000, 70087},
         {36'000'000'000'000, 2'523'097},  // ten hours in, still on the same grid
     };
-    for (const auto& c : cases) EXPECT_EQ(retrace::IndexAfter(c.elapsed), c.index) << "elapsed " << c.elapsed;
+    for (const auto& c : cases) EXPECT_EQ(retrace_grid::IndexAfterNanos(c.elapsed), c.index) << "elapsed " << c.elapsed;
 }
 
 TEST(RetraceGrid, DoesNotDriftOverHours) {
-    EXPECT_EQ(retrace::PointAt(70086), 1'000'000'000'000);
-    EXPECT_EQ(retrace::PointAt(70086 * 36), 36'000'000'000'000);
+    EXPECT_EQ(retrace_grid::PointNanos(70086), 1'000'000'000'000);
+    EXPECT_EQ(retrace_grid::PointNanos(70086 * 36), 36'000'000'000'000);
     // Every period, early or ten hours in, is 1/70.086 s to the nanosecond,
     // and every grid point is found again from either side.
     for (int64_t start : {int64_t{0}, int64_t{70086 * 36 - 500}}) {
         for (int64_t k = start + 1; k < start + 1000; ++k) {
-            int64_t period = retrace::PointAt(k) - retrace::PointAt(k - 1);
+            int64_t period = retrace_grid::PointNanos(k) - retrace_grid::PointNanos(k - 1);
             ASSERT_TRUE(period == 14'268'184 || period == 14'268'185) << "k " << k;
-            ASSERT_EQ(retrace::IndexAfter(retrace::PointAt(k) - 1), k);
-            ASSERT_EQ(retrace::IndexAfter(retrace::PointAt(k)), k + 1);
+            ASSERT_EQ(retrace_grid::IndexAfterNanos(retrace_grid::PointNanos(k) - 1), k);
+            ASSERT_EQ(retrace_grid::IndexAfterNanos(retrace_grid::PointNanos(k)), k + 1);
         }
     }
 }

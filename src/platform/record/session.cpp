@@ -7,6 +7,7 @@
 #include "platform/machine.h"
 #include "platform/record/output_digest.h"
 #include "platform/record/recording_file.h"
+#include "platform/retrace_grid.h"
 
 namespace record {
 
@@ -14,8 +15,6 @@ namespace {
 
 using SteadyClock = std::chrono::steady_clock;
 
-constexpr int64_t kRetracesPerThousandSeconds = 70086;
-constexpr __int128 kThousandSecondsNs = 1'000'000'000'000;
 constexpr int64_t kNsPerHundredth = 10'000'000;
 
 uint32_t Hundredths(platform::TimeOfDay t) {
@@ -26,8 +25,6 @@ platform::TimeOfDay TimeOf(uint32_t h) {
     return {static_cast<uint16_t>(h / 360000), static_cast<uint16_t>(h / 6000 % 60),
             static_cast<uint16_t>(h / 100 % 60), static_cast<uint16_t>(h % 100)};
 }
-
-int64_t RetracePoint(int64_t k) { return static_cast<int64_t>(k * kThousandSecondsNs / kRetracesPerThousandSeconds); }
 
 // --- recording ---------------------------------------------------------------
 
@@ -132,9 +129,7 @@ public:
                 anchored_ = false;
                 break;
             case Call::WaitRetrace: {
-                auto k = static_cast<int64_t>(clock_ * __int128{kRetracesPerThousandSeconds} / kThousandSecondsNs);
-                while (RetracePoint(k) <= clock_) ++k;
-                clock_ = RetracePoint(k);
+                clock_ = platform::retrace_grid::PointNanos(platform::retrace_grid::IndexAfterNanos(clock_));
                 anchored_ = false;
                 break;
             }
@@ -149,7 +144,7 @@ public:
                     feeding_ = false;
                     break;
                 case EventType::Wait:
-                    clock_ += RetracePoint(e.retraces);
+                    clock_ += platform::retrace_grid::PointNanos(e.retraces);
                     anchored_ = false;
                     break;
                 case EventType::Close:

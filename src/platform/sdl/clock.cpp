@@ -18,25 +18,6 @@ TimeOfDay LocalTimeOfDay() {
             static_cast<uint16_t>(now.tv_nsec / 10'000'000)};
 }
 
-namespace retrace {
-
-namespace {
-constexpr __int128 kThousandSeconds = 1'000'000'000'000;
-}
-
-int64_t PointAt(int64_t k) { return static_cast<int64_t>(k * kThousandSeconds / kPerThousandSeconds); }
-
-int64_t IndexAfter(int64_t elapsed) {
-    if (elapsed < 0) return 0;
-    auto k = static_cast<int64_t>(elapsed * static_cast<__int128>(kPerThousandSeconds) / kThousandSeconds);
-    // The estimate is off by at most one either way because PointAt rounds down.
-    while (k > 0 && PointAt(k - 1) > elapsed) --k;
-    while (PointAt(k) <= elapsed) ++k;
-    return k;
-}
-
-}  // namespace retrace
-
 namespace {
 uint64_t gSleeps = 0;
 // The last look at a descriptor that found nothing to read.

@@ -1,5 +1,5 @@
-// Time for the window host: the time of day, and the retrace grid that
-// paces the game at the refresh rate of the 320 x 200 mode.
+// Time for the window host: the time of day, and sleeps until a moment or
+// until input comes (the retrace grid they wait for is retrace_grid.h).
 #pragma once
 
 #include <chrono>
@@ -13,18 +13,6 @@ using Clock = std::chrono::steady_clock;
 
 // The local time of day, to the hundredth of a second.
 TimeOfDay LocalTimeOfDay();
-
-// Retraces fall on a fixed grid of absolute times: 70086 of them take
-// exactly 1000 seconds, so the pace never drifts however long the game runs.
-namespace retrace {
-inline constexpr int64_t kPerThousandSeconds = 70086;
-static_assert(kPerThousandSeconds == static_cast<int64_t>(kRetraceHz * 1000 + 0.5));
-
-// Retrace number k, in nanoseconds after the grid's origin (k >= 0).
-int64_t PointAt(int64_t k);
-// The number of the first retrace strictly after `elapsed` nanoseconds.
-int64_t IndexAfter(int64_t elapsed);
-}  // namespace retrace
 
 // Sleeps until an absolute time of the steady clock.
 void SleepUntil(Clock::time_point when);

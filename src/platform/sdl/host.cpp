@@ -16,6 +16,7 @@
 
 #include "platform/machine.h"
 #include "platform/record/session.h"
+#include "platform/retrace_grid.h"
 #include "platform/sdl/clock.h"
 #include "platform/sdl/keymap.h"
 #include "platform/sdl/netplay.h"
@@ -67,7 +68,6 @@ struct Host {
     // full-screen toggle talk to the display).
     bool eventsMayWait = false;
     Clock::time_point retraceOrigin;
-    Clock::time_point nextFullPump;
     Clock::time_point lastPump;
     // Declared in this order so that the window goes before the video system.
     std::unique_ptr<sdl::VideoSystem> video;
@@ -184,7 +184,6 @@ void TakeEvents() {
     gHost.window->ContactedDisplay();
     SDL_PumpEvents();
     gHost.lastPump = Clock::now();
-    gHost.nextFullPump = gHost.lastPump + kFullPumpInterval;
     bool handled = false;
     SDL_Event event;
     while (gHost.window && SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) {
@@ -223,7 +222,7 @@ bool InputMayWait() {
     const int fd = gHost.window->EventFd();
     if (fd < 0) return true;
     const auto now = Clock::now();
-    if (now >= gHost.nextFullPump) return true;
+    if (now - gHost.lastPump >= kFullPumpInterval) return true;
     return now - std::max(gHost.lastPump, sdl::QuietSince(fd)) >= kFreshLook && sdl::InputReady(fd);
 }
 
@@ -372,7 +371,7 @@ void WaitRetrace() {
     if (PaceReplay()) return;
     if (sdl::netplay::Active()) return PaceNetwork(sdl::netplay::NextRetrace());
     auto elapsed = std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - gHost.retraceOrigin);
-    auto next = sdl::retrace::PointAt(sdl::retrace::IndexAfter(elapsed.count()));
+    auto next = retrace_grid::PointNanos(retrace_grid::IndexAfterNanos(elapsed.count()));
     WaitUntil(gHost.retraceOrigin + std::chrono::nanoseconds(next));
 }
 

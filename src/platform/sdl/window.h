@@ -6,7 +6,6 @@
 #include <SDL.h>
 
 #include <array>
-#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <optional>
