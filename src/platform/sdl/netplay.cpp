@@ -20,7 +20,6 @@ namespace platform::sdl::netplay {
 
 namespace {
 
-// What a joining machine must run: the same game, byte for byte the same rules.
 constexpr uint64_t kMicrosPerDay = 24ull * 3600 * 1000000;
 // Who is in the session is looked at this often, for the title and the terminal.
 constexpr uint64_t kStatusIntervalMs = 1000;
