@@ -55,6 +55,7 @@ public:
     OwnXServer& operator=(const OwnXServer&) = delete;
 
     Display* display() const { return display_; }
+    pid_t pid() const { return pid_; }
 
     // The window with this title, searched from the root down.
     std::optional<Window> FindWindow(const char* title, Window from = 0) const {

@@ -219,6 +219,17 @@ TEST(SharpScale, RedrawingAChangedRectangleMatchesAWholeRedraw) {
                                 y < written.y + written.h)
                         << c.w << "x" << c.h << " pixel " << x << "," << y;
                 }
+        // Drawn on its own, rows packed one after another, it holds the same
+        // pixels as that rectangle of the whole picture.
+        ASSERT_EQ(scaler.OutputArea(c.area), written);
+        std::vector<uint32_t> packed(static_cast<std::size_t>(written.w) * written.h);
+        scaler.DrawArea(scene.source.data(), scene.colours, c.area, reinterpret_cast<uint8_t*>(packed.data()),
+                        written.w * 4);
+        for (int y = 0; y < written.h; ++y)
+            for (int x = 0; x < written.w; ++x)
+                ASSERT_EQ(packed[static_cast<std::size_t>(y) * written.w + x],
+                          whole[static_cast<std::size_t>(written.y + y) * c.w + written.x + x])
+                    << c.w << "x" << c.h << " packed pixel " << x << "," << y;
     }
 }
 

@@ -141,9 +141,9 @@ void SharpScaler::ScaleRow(const uint8_t* sourceRow, const ColourTable& colours,
         const uint32_t colour = colours[sourceRow[run.first]];
         const int plainEnd = run.begin + run.plain;
         for (int x = std::max<int>(run.begin, columns.begin); x < std::min(plainEnd, columns.end); ++x)
-            out[x] = colour;
+            out[x - columns.begin] = colour;
         if (run.weight != 0 && plainEnd >= columns.begin && plainEnd < columns.end)
-            out[plainEnd] = BlendPixels(colour, colours[sourceRow[run.first + 1]], run.weight);
+            out[plainEnd - columns.begin] = BlendPixels(colour, colours[sourceRow[run.first + 1]], run.weight);
     }
 }
 
@@ -152,7 +152,7 @@ const uint32_t* SharpScaler::ScaledRow(const uint8_t* source, const ColourTable&
         if (scratchRow_[k] == row) return scratch_[k].data();
     int k = nextScratch_;
     nextScratch_ ^= 1;
-    ScaleRow(source + row * kSourceWidth, colours, columns, scratch_[k].data());
+    ScaleRow(source + row * kSourceWidth, colours, columns, scratch_[k].data() + columns.begin);
     scratchRow_[k] = row;
     return scratch_[k].data();
 }
@@ -164,39 +164,51 @@ RowBand SharpScaler::Render(const uint8_t* source, const ColourTable& colours, i
     return {written.y, written.y + written.h};
 }
 
-Rect SharpScaler::RenderArea(const uint8_t* source, const ColourTable& colours, const Rect& area, uint8_t* out,
-                             int pitch) {
+Rect SharpScaler::OutputArea(const Rect& area) const {
     const int firstRow = std::max(area.y, 0), lastRow = std::min(area.y + area.h, kSourceHeight) - 1;
     const int firstCol = std::max(area.x, 0), lastCol = std::min(area.x + area.w, kSourceWidth) - 1;
     if (firstRow > lastRow || firstCol > lastCol || cols_.empty()) return {};
     const Span columns{columnSpan_[firstCol].begin, columnSpan_[lastCol].end};
     const Span rows{rowSpan_[firstRow].begin, rowSpan_[lastRow].end};
     if (columns.begin >= columns.end || rows.begin >= rows.end) return {};
-    const std::size_t rowBytes = static_cast<std::size_t>(columns.end - columns.begin) * sizeof(uint32_t);
+    return {columns.begin, rows.begin, columns.end - columns.begin, rows.end - rows.begin};
+}
+
+Rect SharpScaler::RenderArea(const uint8_t* source, const ColourTable& colours, const Rect& area, uint8_t* out,
+                             int pitch) {
+    const Rect written = OutputArea(area);
+    if (written.w > 0 && written.h > 0)
+        DrawArea(source, colours, area,
+                 out + static_cast<std::ptrdiff_t>(written.y) * pitch + static_cast<std::ptrdiff_t>(written.x) * 4,
+                 pitch);
+    return written;
+}
+
+void SharpScaler::DrawArea(const uint8_t* source, const ColourTable& colours, const Rect& area, uint8_t* corner,
+                           int pitch) {
+    const Rect o = OutputArea(area);
+    if (o.w <= 0 || o.h <= 0) return;
+    const Span columns{o.x, o.x + o.w};
+    const std::size_t rowBytes = static_cast<std::size_t>(o.w) * sizeof(uint32_t);
     scratchRow_[0] = scratchRow_[1] = -1;  // the picture may have changed since
     int plainRow = -1;                     // source row of the last plain output row written
-    for (int y = rows.begin; y < rows.end; ++y) {
+    for (int y = o.y; y < o.y + o.h; ++y) {
         const AxisTap tap = rows_[y];
-        auto* dst = reinterpret_cast<uint32_t*>(out + static_cast<std::ptrdiff_t>(y) * pitch);
+        uint8_t* dst = corner + static_cast<std::ptrdiff_t>(y - o.y) * pitch;
         if (tap.weight == 0) {
             // The same source row as the output row above: copy that row.
             if (plainRow == tap.first)
-                std::memcpy(dst + columns.begin,
-                            reinterpret_cast<const uint32_t*>(out + static_cast<std::ptrdiff_t>(y - 1) * pitch) +
-                                columns.begin,
-                            rowBytes);
+                std::memcpy(dst, dst - pitch, rowBytes);
             else
-                ScaleRow(source + tap.first * kSourceWidth, colours, columns, dst);
+                ScaleRow(source + tap.first * kSourceWidth, colours, columns, reinterpret_cast<uint32_t*>(dst));
             plainRow = tap.first;
         } else {
             const uint32_t* a = ScaledRow(source, colours, columns, tap.first);
             const uint32_t* b = ScaledRow(source, colours, columns, tap.first + 1);
-            BlendRow(a + columns.begin, b + columns.begin, tap.weight, dst + columns.begin,
-                     columns.end - columns.begin);
+            BlendRow(a + columns.begin, b + columns.begin, tap.weight, reinterpret_cast<uint32_t*>(dst), o.w);
             plainRow = -1;
         }
     }
-    return {columns.begin, rows.begin, columns.end - columns.begin, rows.end - rows.begin};
 }
 
 }  // namespace platform::sdl

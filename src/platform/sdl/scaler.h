@@ -84,6 +84,11 @@ public:
     // The same for the output pixels that show one rectangle of the source;
     // returns the output rectangle written (empty when w or h is 0).
     Rect RenderArea(const uint8_t* source, const ColourTable& colours, const Rect& area, uint8_t* out, int pitch);
+    // The output rectangle that shows one rectangle of the source.
+    Rect OutputArea(const Rect& area) const;
+    // Draws that output rectangle on its own: its top-left pixel at
+    // `corner`, rows `pitch` bytes apart.
+    void DrawArea(const uint8_t* source, const ColourTable& colours, const Rect& area, uint8_t* corner, int pitch);
 
 private:
     // A stretch of output columns: `plain` copies of source column `first`,
@@ -92,7 +97,9 @@ private:
         uint16_t first, begin, plain, weight;
     };
 
+    // Writes output columns `columns` of one row, the first at out[0].
     void ScaleRow(const uint8_t* sourceRow, const ColourTable& colours, Span columns, uint32_t* out) const;
+    // The same into a row of scratch, which keeps every column in its place.
     const uint32_t* ScaledRow(const uint8_t* source, const ColourTable& colours, Span columns, int row);
 
     std::vector<AxisTap> cols_, rows_;

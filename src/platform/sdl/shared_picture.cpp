@@ -10,9 +10,12 @@
 #include <xcb/shm.h>
 #include <xcb/xcbext.h>
 
+#include <array>
 #include <bit>
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
+#include <deque>
 #include <vector>
 
 namespace platform::sdl {
@@ -20,20 +23,49 @@ namespace platform::sdl {
 struct SharedPicture::Parts {
     xcb_connection_t* connection = nullptr;
     int socket = -1;
-    void* segmentAddress = nullptr;
-    // Every request but its rectangle, filled in once.
+    uint8_t* ring = nullptr;
+    uint64_t ringBytes = 0;
+    // Every request but its rectangle and place, filled in once.
     xcb_shm_put_image_request_t request{};
-    std::vector<xcb_shm_put_image_request_t> pending;
+    // The frame's pieces, and the requests that send them.
+    struct Piece {
+        SDL_Rect rect;
+        uint32_t offset;
+    };
+    std::vector<Piece> pieces;
+    std::vector<uint8_t> pending;
+    // Places in the ring count up from the start and never go back; a
+    // place's offset in the segment is its remainder by the ring's size.
+    uint64_t nextPlace = 0;
+    // The number of the last request sent on the connection.
+    uint64_t sequence = 0;
+    // Each frame sent ends with a request the server answers; once the
+    // answer is in, the server has copied the frame and its space is free.
+    struct Frame {
+        uint64_t marker, begin;
+    };
+    std::deque<Frame> uncopied;
+    uint64_t frameBegin = 0;
+    std::array<uint8_t, 4096> answers{};
+    std::size_t answerBytes = 0;
 
     // Closing the connection frees the server's side: the graphics context
     // and its hold on the segment.
     ~Parts() {
         if (connection) xcb_disconnect(connection);
-        if (segmentAddress) shmdt(segmentAddress);
+        if (ring) shmdt(ring);
     }
+
+    bool ReadAnswers(bool wait);
+    bool FreeUpTo(uint64_t place);
 };
 
 namespace {
+
+// At most this many pieces a frame, each starting on a cache line.
+constexpr std::size_t kMaxPieces = 64;
+constexpr uint64_t kPieceAlign = 64;
+constexpr int kPatienceMs = 5000;
 
 // Where an 8-bit channel sits in a pixel, from the visual's mask; -1 when
 // the channel is not 8 bits wide.
@@ -65,7 +97,6 @@ bool Succeeded(xcb_connection_t* connection, xcb_void_cookie_t cookie) {
 // when the connection is gone (or blocked for seconds), with part of a
 // request perhaps written: the connection is then of no further use.
 bool WriteAll(int socket, const uint8_t* bytes, std::size_t size) {
-    constexpr int kPatienceMs = 5000;
     while (size > 0) {
         const ssize_t n = send(socket, bytes, size, MSG_NOSIGNAL | MSG_DONTWAIT);
         if (n > 0) {
@@ -81,7 +112,62 @@ bool WriteAll(int socket, const uint8_t* bytes, std::size_t size) {
     return true;
 }
 
+// Answers kept unread at most; the server keeps what we do not read.
+constexpr std::size_t kMostUncopied = 64;
+// A request the server answers, with nothing else to it (as XSync sends).
+constexpr uint8_t kGetInputFocus = 43;
+// What the server sends comes in packets of 32 bytes, some longer, each
+// marked as an error, a reply or an event.
+constexpr std::size_t kPacket = 32;
+constexpr uint8_t kErrorPacket = 0, kReplyPacket = 1, kGenericEventPacket = 35;
+
 }  // namespace
+
+// Reads what the server answered, waiting for something to arrive first if
+// asked to. False when the connection is gone, the server is silent for
+// seconds, or it reports an error: the picture is then of no further use.
+bool SharedPicture::Parts::ReadAnswers(bool wait) {
+    if (wait) {
+        pollfd in{socket, POLLIN, 0};
+        int ready;
+        do ready = poll(&in, 1, kPatienceMs);
+        while (ready < 0 && errno == EINTR);
+        if (ready <= 0) return false;
+    }
+    const ssize_t n = recv(socket, answers.data() + answerBytes, answers.size() - answerBytes, MSG_DONTWAIT);
+    if (n == 0) return false;
+    if (n < 0) return errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR;
+    answerBytes += static_cast<std::size_t>(n);
+    std::size_t at = 0;
+    while (answerBytes - at >= kPacket) {
+        const uint8_t* packet = answers.data() + at;
+        const uint8_t kind = packet[0] & 0x7F;
+        if (kind == kErrorPacket) return false;
+        uint32_t extraWords = 0;
+        // Replies, and events of the generic kind, may run longer than 32 bytes.
+        if (kind == kReplyPacket || kind == kGenericEventPacket) std::memcpy(&extraWords, packet + 4, 4);
+        const std::size_t size = kPacket + std::size_t{extraWords} * 4;
+        if (size > answers.size()) return false;
+        if (answerBytes - at < size) break;
+        if (kind == kReplyPacket) {
+            uint16_t low;
+            std::memcpy(&low, packet + 2, 2);
+            const uint64_t answered = sequence - static_cast<uint16_t>(static_cast<uint16_t>(sequence) - low);
+            while (!uncopied.empty() && uncopied.front().marker <= answered) uncopied.pop_front();
+        }
+        at += size;
+    }
+    std::memmove(answers.data(), answers.data() + at, answerBytes - at);
+    answerBytes -= at;
+    return true;
+}
+
+// Waits until the server copied every frame that began before `place`.
+bool SharedPicture::Parts::FreeUpTo(uint64_t place) {
+    while (!uncopied.empty() && uncopied.front().begin < place)
+        if (!ReadAnswers(true)) return false;
+    return true;
+}
 
 SharedPicture::SharedPicture(std::unique_ptr<Parts> parts) : parts_(std::move(parts)) {}
 SharedPicture::~SharedPicture() = default;
@@ -115,7 +201,12 @@ std::unique_ptr<SharedPicture> SharedPicture::Create(SDL_Window* window, int wid
     const xcb_query_extension_reply_t* shm = xcb_get_extension_data(connection, &xcb_shm_id);
     if (!shm || !shm->present || !ServerTakesNativeWords(connection, depth)) return nullptr;
 
-    const std::size_t bytes = static_cast<std::size_t>(width) * 4 * static_cast<std::size_t>(height);
+    // A frame never needs more than the window's pixels, and a piece that
+    // does not fit at the ring's end starts again at its beginning: with
+    // twice that, a frame's pieces never overlap each other.
+    const std::size_t windowBytes = static_cast<std::size_t>(width) * 4 * static_cast<std::size_t>(height);
+    const std::size_t bytes = 2 * windowBytes + kMaxPieces * kPieceAlign;
+    if (bytes > UINT32_MAX) return nullptr;
     const int shmid = shmget(IPC_PRIVATE, bytes, IPC_CREAT | 0600);
     if (shmid < 0) return nullptr;
     void* address = shmat(shmid, nullptr, 0);
@@ -123,7 +214,8 @@ std::unique_ptr<SharedPicture> SharedPicture::Create(SDL_Window* window, int wid
         shmctl(shmid, IPC_RMID, nullptr);
         return nullptr;
     }
-    parts->segmentAddress = address;
+    parts->ring = static_cast<uint8_t*>(address);
+    parts->ringBytes = bytes;
     // A server on another machine refuses the segment; only its answer tells.
     const xcb_shm_seg_t segment = xcb_generate_id(connection);
     const bool attached = Succeeded(connection, xcb_shm_attach_checked(connection, segment, static_cast<uint32_t>(shmid), 1));
@@ -137,8 +229,7 @@ std::unique_ptr<SharedPicture> SharedPicture::Create(SDL_Window* window, int wid
         return nullptr;
     // From here on the socket's write side is ours: frames are written to it
     // straight, one write each, as xcb would only add a look at the socket.
-    uint64_t sent = 0;
-    if (!xcb_take_socket(connection, [](void*) {}, nullptr, 0, &sent)) return nullptr;
+    if (!xcb_take_socket(connection, [](void*) {}, nullptr, 0, &parts->sequence)) return nullptr;
     parts->socket = xcb_get_file_descriptor(connection);
 
     xcb_shm_put_image_request_t& r = parts->request;
@@ -147,15 +238,11 @@ std::unique_ptr<SharedPicture> SharedPicture::Create(SDL_Window* window, int wid
     r.length = sizeof r / 4;
     r.drawable = static_cast<xcb_drawable_t>(xid);
     r.gc = gc;
-    r.total_width = static_cast<uint16_t>(width);
-    r.total_height = static_cast<uint16_t>(height);
     r.depth = depth;
     r.format = XCB_IMAGE_FORMAT_Z_PIXMAP;
     r.shmseg = segment;
 
     std::unique_ptr<SharedPicture> picture(new SharedPicture(std::move(parts)));
-    picture->pixels_ = static_cast<uint8_t*>(address);
-    picture->pitch_ = width * 4;
     picture->width_ = width;
     picture->height_ = height;
     // A window of depth 32 would take the spare byte as its opacity.
@@ -165,21 +252,43 @@ std::unique_ptr<SharedPicture> SharedPicture::Create(SDL_Window* window, int wid
     return picture;
 }
 
-bool SharedPicture::Send(std::span<const SDL_Rect> rects) {
+uint8_t* SharedPicture::Place(const SDL_Rect& rect) {
     Parts& p = *parts_;
+    if (rect.w <= 0 || rect.h <= 0 || rect.w > width_ || rect.h > height_ || p.pieces.size() >= kMaxPieces)
+        return nullptr;
+    const uint64_t bytes = static_cast<uint64_t>(rect.w) * 4 * static_cast<uint64_t>(rect.h);
+    uint64_t place = p.nextPlace;
+    if (place % p.ringBytes + bytes > p.ringBytes) place += p.ringBytes - place % p.ringBytes;
+    // The space was last used by what was placed one ring earlier.
+    if (!p.FreeUpTo(place + bytes - std::min(place + bytes, p.ringBytes))) return nullptr;
+    if (p.pieces.empty()) p.frameBegin = place;
+    p.nextPlace = (place + bytes + kPieceAlign - 1) / kPieceAlign * kPieceAlign;
+    const auto offset = static_cast<uint32_t>(place % p.ringBytes);
+    p.pieces.push_back({rect, offset});
+    return p.ring + offset;
+}
+
+bool SharedPicture::Send() {
+    Parts& p = *parts_;
+    if (p.pieces.empty()) return true;
     p.pending.clear();
-    for (const SDL_Rect& rect : rects) {
+    for (const Parts::Piece& piece : p.pieces) {
         xcb_shm_put_image_request_t r = p.request;
-        r.src_x = static_cast<uint16_t>(rect.x);
-        r.src_y = static_cast<uint16_t>(rect.y);
-        r.src_width = static_cast<uint16_t>(rect.w);
-        r.src_height = static_cast<uint16_t>(rect.h);
-        r.dst_x = static_cast<int16_t>(rect.x);
-        r.dst_y = static_cast<int16_t>(rect.y);
-        p.pending.push_back(r);
+        r.total_width = r.src_width = static_cast<uint16_t>(piece.rect.w);
+        r.total_height = r.src_height = static_cast<uint16_t>(piece.rect.h);
+        r.dst_x = static_cast<int16_t>(piece.rect.x);
+        r.dst_y = static_cast<int16_t>(piece.rect.y);
+        r.offset = piece.offset;
+        const auto* bytes = reinterpret_cast<const uint8_t*>(&r);
+        p.pending.insert(p.pending.end(), bytes, bytes + sizeof r);
     }
-    return WriteAll(p.socket, reinterpret_cast<const uint8_t*>(p.pending.data()),
-                    p.pending.size() * sizeof(xcb_shm_put_image_request_t));
+    const uint8_t marker[4] = {kGetInputFocus, 0, 1, 0};  // length: one 4-byte word, either byte order
+    p.pending.insert(p.pending.end(), marker, marker + sizeof marker);
+    p.sequence += p.pieces.size() + 1;
+    p.uncopied.push_back({p.sequence, p.frameBegin});
+    p.pieces.clear();
+    if (!WriteAll(p.socket, p.pending.data(), p.pending.size())) return false;
+    return p.uncopied.size() <= kMostUncopied || p.ReadAnswers(false);
 }
 
 }  // namespace platform::sdl

@@ -1,11 +1,13 @@
-// The window's picture in memory shared with the X server. The window draws
-// into it in place and sends the changed rectangles with one write a frame,
-// over a connection of the picture's own, without waiting for the server's
-// answer: SDL's own window surface waits for a round trip after every
-// update, which costs the game and the server more than the picture itself.
-// Requests are handled in order, so a part drawn again before the server
-// copied it is simply sent again with the next frame; what the window shows
-// at rest is always the latest picture.
+// The window's picture in memory shared with the X server, sent over a
+// connection of the picture's own without waiting for the server's answer:
+// SDL's own window surface waits for a round trip after every update, which
+// costs the game and the server more than the picture itself.
+// The memory is a ring of pieces, not an image of the window: each changed
+// rectangle is drawn packed, its rows one after another, and the server
+// copies it from there. A rectangle a few pixels wide but hundreds of rows
+// tall then fills a few pages instead of one page per row, for us and for
+// the server alike. Space in the ring is used again only once the server
+// has said it is done with what was sent from it.
 #pragma once
 
 #include <SDL.h>
@@ -28,23 +30,25 @@ public:
     SharedPicture(const SharedPicture&) = delete;
     SharedPicture& operator=(const SharedPicture&) = delete;
 
-    uint8_t* Pixels() const { return pixels_; }
-    int Pitch() const { return pitch_; }
     int Width() const { return width_; }
     int Height() const { return height_; }
     const PixelLayout& Layout() const { return layout_; }
 
-    // Sends these rectangles of the picture to the window, and does not wait
-    // for an answer. False when the display no longer takes them: the
-    // picture is then of no further use.
-    bool Send(std::span<const SDL_Rect> rects);
+    // Room for one rectangle of the window, no larger than the window, to be
+    // drawn at the returned address with rows Width of `rect` * 4 bytes
+    // apart, and sent with the frame's other rectangles by Send. Null when
+    // the display no longer takes the picture: it is then of no further use.
+    // A frame's rectangles together hold at most as many pixels as the window.
+    uint8_t* Place(const SDL_Rect& rect);
+    // Sends the frame's rectangles to the window, and does not wait for an
+    // answer. False when the display no longer takes them.
+    bool Send();
 
 private:
     struct Parts;
     explicit SharedPicture(std::unique_ptr<Parts> parts);
     std::unique_ptr<Parts> parts_;
-    uint8_t* pixels_ = nullptr;
-    int pitch_ = 0, width_ = 0, height_ = 0;
+    int width_ = 0, height_ = 0;
     PixelLayout layout_{};
 };
 

@@ -154,28 +154,18 @@ bool Window::TakeSurface() {
     return true;
 }
 
-uint8_t* Window::TargetPixels() const {
-    return shared_ ? shared_->Pixels() : static_cast<uint8_t*>(surface_->pixels);
-}
-
-int Window::TargetPitch() const { return shared_ ? shared_->Pitch() : surface_->pitch; }
-
-bool Window::Present(const SDL_Rect* rects, int count, bool all) {
-    if (shared_) {
-        const SDL_Rect whole{0, 0, shared_->Width(), shared_->Height()};
-        if (all ? shared_->Send({&whole, 1}) : shared_->Send({rects, static_cast<std::size_t>(count)})) return true;
-        // The display stopped taking the shared picture: SDL's surface shows
-        // the whole picture from the next frame on.
-        shared_.reset();
-        sharingRefused_ = true;
-        shown_ = false;
-        return false;
-    }
+void Window::Present(const SDL_Rect* rects, int count, bool all) {
     // SDL waits for the display's answer, which brings events along.
     contacted_ = true;
     if (all) SDL_UpdateWindowSurface(window_);
     else SDL_UpdateWindowSurfaceRects(window_, rects, count);
-    return true;
+}
+
+void Window::DropSharing() {
+    // SDL's surface shows the whole picture from the next frame on.
+    shared_.reset();
+    sharingRefused_ = true;
+    shown_ = false;
 }
 
 bool Window::FindRecoloured(const Machine& machine, ColourSet& recoloured) const {
@@ -239,7 +229,9 @@ void Window::Show(const Machine& machine) {
     seenVramVersion_ = machine.vramVersion;
     seenDacVersion_ = machine.dacVersion;
 
-    const bool whole = !shown_;
+    // The shared picture keeps what was sent, not the window's picture: an
+    // uncovered part is drawn anew.
+    const bool whole = !shown_ || (exposed_ && shared_);
     const bool coloursChanged = whole || std::memcmp(shownDac_.data(), machine.dac.data(), kDacBytes) != 0;
     // A colour whose value changed repaints every pixel that shows it.
     ColourSet recoloured;
@@ -266,24 +258,56 @@ void Window::Show(const Machine& machine) {
     }
     shownVram_ = machine.vram;
 
-    if (whole) {
-        if (shared_) {
-            for (int y = 0; y < shared_->Height(); ++y) {
-                auto* row = reinterpret_cast<uint32_t*>(shared_->Pixels() + y * shared_->Pitch());
-                std::fill(row, row + shared_->Width(), layout_.alphaMask);
-            }
-        } else {
-            SDL_FillRect(surface_, nullptr, SDL_MapRGB(surface_->format, 0, 0, 0));
+    if (shared_) {
+        if (!DrawShared(areas, areaCount, whole)) {
+            DropSharing();
+            return;
         }
+    } else if (!DrawSurface(areas, areaCount, whole)) {
+        return;
     }
-    const bool locked = !shared_ && SDL_MUSTLOCK(surface_);
-    if (locked && SDL_LockSurface(surface_) != 0) return;
-    const int pitch = TargetPitch();
-    const int bytes = shared_ ? 4 : surface_->format->BytesPerPixel;
-    uint8_t* origin = TargetPixels() + picture_.y * pitch + picture_.x * bytes;
+    shown_ = true;
+    exposed_ = false;
+}
+
+bool Window::DrawShared(const AreaList& areas, int count, bool whole) {
+    std::array<Rect, kMaxAreas> out;
+    int64_t pixels = 0;
+    for (int a = 0; a < count; ++a) {
+        out[a] = scaler_.OutputArea(areas[a]);
+        pixels += int64_t{out[a].w} * out[a].h;
+    }
+    const int width = shared_->Width(), height = shared_->Height();
+    if (whole || pixels > int64_t{width} * height) {
+        uint8_t* window = shared_->Place({0, 0, width, height});
+        if (!window) return false;
+        const int pitch = width * 4;
+        for (int y = 0; y < height; ++y)
+            std::fill_n(reinterpret_cast<uint32_t*>(window + static_cast<std::ptrdiff_t>(y) * pitch), width,
+                        layout_.alphaMask);
+        scaler_.RenderArea(shownVram_.data(), colours_, {0, 0, kScreenWidth, kScreenHeight},
+                           window + picture_.y * pitch + picture_.x * 4, pitch);
+        return shared_->Send();
+    }
+    for (int a = 0; a < count; ++a) {
+        if (out[a].w <= 0 || out[a].h <= 0) continue;
+        uint8_t* piece = shared_->Place({picture_.x + out[a].x, picture_.y + out[a].y, out[a].w, out[a].h});
+        if (!piece) return false;
+        scaler_.DrawArea(shownVram_.data(), colours_, areas[a], piece, out[a].w * 4);
+    }
+    return shared_->Send();
+}
+
+bool Window::DrawSurface(const AreaList& areas, int count, bool whole) {
+    if (whole) SDL_FillRect(surface_, nullptr, SDL_MapRGB(surface_->format, 0, 0, 0));
+    const bool locked = SDL_MUSTLOCK(surface_);
+    if (locked && SDL_LockSurface(surface_) != 0) return false;
+    const int pitch = surface_->pitch;
+    const int bytes = surface_->format->BytesPerPixel;
+    uint8_t* origin = static_cast<uint8_t*>(surface_->pixels) + picture_.y * pitch + picture_.x * bytes;
     std::array<SDL_Rect, kMaxAreas> sent;
     int sentCount = 0;
-    for (int a = 0; a < areaCount; ++a) {
+    for (int a = 0; a < count; ++a) {
         Rect out;
         if (staging_.empty()) {
             out = scaler_.RenderArea(shownVram_.data(), colours_, areas[a], origin, pitch);
@@ -299,10 +323,8 @@ void Window::Show(const Machine& machine) {
         if (out.w > 0 && out.h > 0) sent[sentCount++] = {picture_.x + out.x, picture_.y + out.y, out.w, out.h};
     }
     if (locked) SDL_UnlockSurface(surface_);
-
-    if ((whole || exposed_ || sentCount > 0) && !Present(sent.data(), sentCount, whole || exposed_)) return;
-    shown_ = true;
-    exposed_ = false;
+    if (whole || exposed_ || sentCount > 0) Present(sent.data(), sentCount, whole || exposed_);
+    return true;
 }
 
 void Window::SetTitle(const std::string& title) {

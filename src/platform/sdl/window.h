@@ -81,11 +81,16 @@ private:
     bool PrepareTarget();
     bool TakeSurface();
     void Adopt(int width, int height, const PixelLayout& layout);
-    uint8_t* TargetPixels() const;
-    int TargetPitch() const;
-    // Sends what was drawn: these rectangles, or all of it. False when the
-    // shared picture was lost on the way: the next Show draws all of it anew.
-    bool Present(const SDL_Rect* rects, int count, bool all);
+    // Draws the areas of video memory that changed (or all of it) and sends
+    // them: into memory shared with the display, or into SDL's surface.
+    // False when the shared picture was lost on the way, or the surface could
+    // not be drawn.
+    bool DrawShared(const AreaList& areas, int count, bool whole);
+    bool DrawSurface(const AreaList& areas, int count, bool whole);
+    // Sends what was drawn on SDL's surface: these rectangles, or all of it.
+    void Present(const SDL_Rect* rects, int count, bool all);
+    // From now on the picture goes through SDL's surface.
+    void DropSharing();
     // The colours whose value differs from the one shown; whether any does.
     bool FindRecoloured(const Machine& machine, ColourSet& recoloured) const;
     // Tiles whose pixels differ from what is shown, or use a colour whose
