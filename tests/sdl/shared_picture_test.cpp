@@ -96,11 +96,12 @@ constexpr SDL_Rect kLeft{0, 0, kWidth / 2, kHeight}, kRight{kWidth / 2, 0, kWidt
 TEST_F(SharedPictureTest, EveryPieceArrivesAsDrawnOverManyLapsOfTheRing) {
     ASSERT_TRUE(Fill(kWhole, 0x102030));
     ASSERT_TRUE(picture_->Send());
-    // Pieces of changing sizes and places, several a frame, so that they
-    // land all over the ring and it goes round many times.
+    // Pieces of changing sizes and places, several a frame (together no
+    // larger than the window), so that they land all over the ring and it
+    // goes round many times.
     for (int frame = 0; frame < 120; ++frame) {
         for (int k = 0; k < 3; ++k) {
-            const int w = 7 + (frame * 13 + k * 29) % 90, h = 5 + (frame * 7 + k * 31) % 140;
+            const int w = 7 + (frame * 13 + k * 29) % 90, h = 5 + (frame * 7 + k * 31) % 95;
             const SDL_Rect rect{(frame * 17 + k * 41) % (kWidth - w + 1), (frame * 11 + k * 23) % (kHeight - h + 1),
                                 w, h};
             ASSERT_TRUE(Fill(rect, 0x010203u * static_cast<uint32_t>(frame + 1) + 0x400000u * k));

@@ -39,13 +39,13 @@ struct SharedPicture::Parts {
     uint64_t nextPlace = 0;
     // The number of the last request sent on the connection.
     uint64_t sequence = 0;
-    // Each frame sent ends with a request the server answers; once the
-    // answer is in, the server has copied the frame and its space is free.
-    struct Frame {
-        uint64_t marker, begin;
+    // Now and then a frame ends with a request the server answers; once
+    // the answer is in, the server has copied everything sent before it.
+    struct Marker {
+        uint64_t sequence, end;
     };
-    std::deque<Frame> uncopied;
-    uint64_t frameBegin = 0;
+    std::deque<Marker> markers;
+    uint64_t sentEnd = 0, markedEnd = 0, copiedEnd = 0;
     std::array<uint8_t, 4096> answers{};
     std::size_t answerBytes = 0;
 
@@ -56,8 +56,9 @@ struct SharedPicture::Parts {
         if (ring) shmdt(ring);
     }
 
+    void AddMarker();
     bool ReadAnswers(bool wait);
-    bool FreeUpTo(uint64_t place);
+    bool CopiedUpTo(uint64_t place);
 };
 
 namespace {
@@ -112,8 +113,6 @@ bool WriteAll(int socket, const uint8_t* bytes, std::size_t size) {
     return true;
 }
 
-// Answers kept unread at most; the server keeps what we do not read.
-constexpr std::size_t kMostUncopied = 64;
 // A request the server answers, with nothing else to it (as XSync sends).
 constexpr uint8_t kGetInputFocus = 43;
 // What the server sends comes in packets of 32 bytes, some longer, each
@@ -153,7 +152,8 @@ bool SharedPicture::Parts::ReadAnswers(bool wait) {
             uint16_t low;
             std::memcpy(&low, packet + 2, 2);
             const uint64_t answered = sequence - static_cast<uint16_t>(static_cast<uint16_t>(sequence) - low);
-            while (!uncopied.empty() && uncopied.front().marker <= answered) uncopied.pop_front();
+            for (; !markers.empty() && markers.front().sequence <= answered; markers.pop_front())
+                copiedEnd = std::max(copiedEnd, markers.front().end);
         }
         at += size;
     }
@@ -162,9 +162,22 @@ bool SharedPicture::Parts::ReadAnswers(bool wait) {
     return true;
 }
 
-// Waits until the server copied every frame that began before `place`.
-bool SharedPicture::Parts::FreeUpTo(uint64_t place) {
-    while (!uncopied.empty() && uncopied.front().begin < place)
+void SharedPicture::Parts::AddMarker() {
+    const uint8_t marker[4] = {kGetInputFocus, 0, 1, 0};  // length: one 4-byte word, either byte order
+    pending.insert(pending.end(), marker, marker + sizeof marker);
+    markers.push_back({++sequence, sentEnd});
+    markedEnd = sentEnd;
+}
+
+// Waits until the server copied everything sent from before `place`.
+bool SharedPicture::Parts::CopiedUpTo(uint64_t place) {
+    if (copiedEnd >= place) return true;
+    if (markedEnd < place) {
+        pending.clear();
+        AddMarker();
+        if (!WriteAll(socket, pending.data(), pending.size())) return false;
+    }
+    while (copiedEnd < place)
         if (!ReadAnswers(true)) return false;
     return true;
 }
@@ -259,9 +272,10 @@ uint8_t* SharedPicture::Place(const SDL_Rect& rect) {
     const uint64_t bytes = static_cast<uint64_t>(rect.w) * 4 * static_cast<uint64_t>(rect.h);
     uint64_t place = p.nextPlace;
     if (place % p.ringBytes + bytes > p.ringBytes) place += p.ringBytes - place % p.ringBytes;
-    // The space was last used by what was placed one ring earlier.
-    if (!p.FreeUpTo(place + bytes - std::min(place + bytes, p.ringBytes))) return nullptr;
-    if (p.pieces.empty()) p.frameBegin = place;
+    // The space was last used by what was placed one ring earlier; a frame
+    // larger than the window would come round to its own pieces.
+    const uint64_t reused = place + bytes - std::min(place + bytes, p.ringBytes);
+    if (reused > p.sentEnd || !p.CopiedUpTo(reused)) return nullptr;
     p.nextPlace = (place + bytes + kPieceAlign - 1) / kPieceAlign * kPieceAlign;
     const auto offset = static_cast<uint32_t>(place % p.ringBytes);
     p.pieces.push_back({rect, offset});
@@ -282,13 +296,12 @@ bool SharedPicture::Send() {
         const auto* bytes = reinterpret_cast<const uint8_t*>(&r);
         p.pending.insert(p.pending.end(), bytes, bytes + sizeof r);
     }
-    const uint8_t marker[4] = {kGetInputFocus, 0, 1, 0};  // length: one 4-byte word, either byte order
-    p.pending.insert(p.pending.end(), marker, marker + sizeof marker);
-    p.sequence += p.pieces.size() + 1;
-    p.uncopied.push_back({p.sequence, p.frameBegin});
+    p.sequence += p.pieces.size();
+    p.sentEnd = p.nextPlace;
     p.pieces.clear();
-    if (!WriteAll(p.socket, p.pending.data(), p.pending.size())) return false;
-    return p.uncopied.size() <= kMostUncopied || p.ReadAnswers(false);
+    // A few answers a lap of the ring: each costs the server a write.
+    if (p.sentEnd - p.markedEnd >= p.ringBytes / 4) p.AddMarker();
+    return WriteAll(p.socket, p.pending.data(), p.pending.size());
 }
 
 }  // namespace platform::sdl

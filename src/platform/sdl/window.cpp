@@ -176,21 +176,18 @@ bool Window::FindRecoloured(const Machine& machine, ColourSet& recoloured) const
 
 int Window::ChangedTiles(const Machine& machine, const ColourSet* recoloured, TileMask& tiles) const {
     for (auto& row : tiles) row.fill(false);
-    int count = 0;
     for (int y = 0; y < kScreenHeight; ++y) {
         const uint8_t* now = machine.vram.data() + y * kScreenWidth;
         const uint8_t* shown = shownVram_.data() + y * kScreenWidth;
+        // Most rows are as they were shown; one compare passes over them.
+        if (!recoloured && std::memcmp(now, shown, kScreenWidth) == 0) continue;
         auto& band = tiles[y / kTile];
-        for (int t = 0; t < kTileColumns; ++t) {
-            if (band[t]) continue;
-            bool changed = std::memcmp(now + t * kTile, shown + t * kTile, kTile) != 0;
-            for (int x = 0; recoloured && !changed && x < kTile; ++x) changed = (*recoloured)[now[t * kTile + x]];
-            if (changed) {
-                band[t] = true;
-                ++count;
-            }
-        }
+        for (int t = 0; t < kTileColumns; ++t) band[t] |= std::memcmp(now + t * kTile, shown + t * kTile, kTile) != 0;
+        if (recoloured)
+            for (int x = 0; x < kScreenWidth; ++x) band[x / kTile] |= (*recoloured)[now[x]];
     }
+    int count = 0;
+    for (const auto& row : tiles) count += static_cast<int>(std::count(row.begin(), row.end(), true));
     return count;
 }
 
