@@ -113,8 +113,6 @@ bool WriteAll(int socket, const uint8_t* bytes, std::size_t size) {
     return true;
 }
 
-// A request the server answers, with nothing else to it (as XSync sends).
-constexpr uint8_t kGetInputFocus = 43;
 // What the server sends comes in packets of 32 bytes, some longer, each
 // marked as an error, a reply or an event.
 constexpr std::size_t kPacket = 32;
@@ -163,8 +161,10 @@ bool SharedPicture::Parts::ReadAnswers(bool wait) {
 }
 
 void SharedPicture::Parts::AddMarker() {
-    const uint8_t marker[4] = {kGetInputFocus, 0, 1, 0};  // length: one 4-byte word, either byte order
-    pending.insert(pending.end(), marker, marker + sizeof marker);
+    // A request the server answers, with nothing else to it (as XSync sends).
+    const xcb_get_input_focus_request_t marker{XCB_GET_INPUT_FOCUS, 0, 1};
+    const auto* bytes = reinterpret_cast<const uint8_t*>(&marker);
+    pending.insert(pending.end(), bytes, bytes + sizeof marker);
     markers.push_back({++sequence, sentEnd});
     markedEnd = sentEnd;
 }
@@ -206,8 +206,9 @@ std::unique_ptr<SharedPicture> SharedPicture::Create(SDL_Window* window, int wid
     const auto depth = static_cast<uint8_t>(attributes.depth);
 
     // A connection of the picture's own, to the display SDL opened: nothing
-    // but the picture goes over it and nothing comes back, so sending a
-    // frame neither waits nor reads what belongs to SDL's connection.
+    // but the picture goes over it and nothing comes back but the answers it
+    // asks for, so sending a frame neither waits nor reads what belongs to
+    // SDL's connection.
     auto parts = std::make_unique<Parts>();
     xcb_connection_t* connection = parts->connection = xcb_connect(DisplayString(display), nullptr);
     if (xcb_connection_has_error(connection)) return nullptr;
