@@ -14,7 +14,6 @@
 
 #include <cstdint>
 #include <memory>
-#include <span>
 
 #include "platform/sdl/scaler.h"
 
@@ -34,11 +33,11 @@ public:
     int Height() const { return height_; }
     const PixelLayout& Layout() const { return layout_; }
 
-    // Room for one rectangle of the window, no larger than the window, to be
-    // drawn at the returned address with rows Width of `rect` * 4 bytes
-    // apart, and sent with the frame's other rectangles by Send. Null when
-    // the display no longer takes the picture: it is then of no further use.
-    // A frame's rectangles together hold at most as many pixels as the window.
+    // Room for one rectangle of the window, to be drawn at the returned
+    // address with its rows rect.w * 4 bytes apart, and sent with the
+    // frame's other rectangles by Send. A frame's rectangles together hold
+    // at most as many pixels as the window. Null when the display no longer
+    // takes the picture: it is then of no further use.
     uint8_t* Place(const SDL_Rect& rect);
     // Sends the frame's rectangles to the window, and does not wait for an
     // answer. False when the display no longer takes them.
