@@ -45,7 +45,7 @@ struct SharedPicture::Parts {
         uint64_t sequence, end;
     };
     std::deque<Marker> markers;
-    uint64_t sentEnd = 0, markedEnd = 0, copiedEnd = 0;
+    uint64_t sentEnd = 0, copiedEnd = 0;
     std::array<uint8_t, 4096> answers{};
     std::size_t answerBytes = 0;
 
@@ -56,6 +56,8 @@ struct SharedPicture::Parts {
         if (ring) shmdt(ring);
     }
 
+    // The end of what the last marker sent covers.
+    uint64_t MarkedEnd() const { return markers.empty() ? copiedEnd : markers.back().end; }
     void AddMarker();
     bool ReadAnswers(bool wait);
     bool CopiedUpTo(uint64_t place);
@@ -113,10 +115,10 @@ bool WriteAll(int socket, const uint8_t* bytes, std::size_t size) {
     return true;
 }
 
-// What the server sends comes in packets of 32 bytes, some longer, each
-// marked as an error, a reply or an event.
+// What the server sends comes in packets of 32 bytes, replies sometimes
+// longer, each marked as an error, a reply or an event.
 constexpr std::size_t kPacket = 32;
-constexpr uint8_t kErrorPacket = 0, kReplyPacket = 1, kGenericEventPacket = 35;
+constexpr uint8_t kErrorPacket = 0, kReplyPacket = 1;
 
 }  // namespace
 
@@ -141,8 +143,7 @@ bool SharedPicture::Parts::ReadAnswers(bool wait) {
         const uint8_t kind = packet[0] & 0x7F;
         if (kind == kErrorPacket) return false;
         uint32_t extraWords = 0;
-        // Replies, and events of the generic kind, may run longer than 32 bytes.
-        if (kind == kReplyPacket || kind == kGenericEventPacket) std::memcpy(&extraWords, packet + 4, 4);
+        if (kind == kReplyPacket) std::memcpy(&extraWords, packet + 4, 4);
         const std::size_t size = kPacket + std::size_t{extraWords} * 4;
         if (size > answers.size()) return false;
         if (answerBytes - at < size) break;
@@ -166,13 +167,12 @@ void SharedPicture::Parts::AddMarker() {
     const auto* bytes = reinterpret_cast<const uint8_t*>(&marker);
     pending.insert(pending.end(), bytes, bytes + sizeof marker);
     markers.push_back({++sequence, sentEnd});
-    markedEnd = sentEnd;
 }
 
 // Waits until the server copied everything sent from before `place`.
 bool SharedPicture::Parts::CopiedUpTo(uint64_t place) {
     if (copiedEnd >= place) return true;
-    if (markedEnd < place) {
+    if (MarkedEnd() < place) {
         pending.clear();
         AddMarker();
         if (!WriteAll(socket, pending.data(), pending.size())) return false;
@@ -301,7 +301,7 @@ bool SharedPicture::Send() {
     p.sentEnd = p.nextPlace;
     p.pieces.clear();
     // A few answers a lap of the ring: each costs the server a write.
-    if (p.sentEnd - p.markedEnd >= p.ringBytes / 4) p.AddMarker();
+    if (p.sentEnd - p.MarkedEnd() >= p.ringBytes / 4) p.AddMarker();
     return WriteAll(p.socket, p.pending.data(), p.pending.size());
 }
 

@@ -1,6 +1,6 @@
 // The game's window: video memory shown through the colour table, scaled
-// sharp-bilinear into the letterboxed 4:3 picture, written straight into the
-// window's own surface. Only what changed is sent to the display.
+// sharp-bilinear into the letterboxed 4:3 picture, drawn into memory shared
+// with the display (or else SDL's window surface). Only what changed is sent.
 #pragma once
 
 #include <SDL.h>
