@@ -43,9 +43,9 @@
 #include "match/rally.h"
 #include "platform/headless/headless.h"
 #include "platform/machine.h"
-#include "platform/sdl/scaler.h"
+#include "platform/picture/scaler.h"
 #include "rally_frames.h"
-#include "shell/game_state.h"
+#include "state/game_state.h"
 #include "shell/program.h"
 
 namespace {

@@ -7,14 +7,14 @@
 #include "gfx/resource.h"
 #include "match/arena.h"
 #include "match/bonus.h"
-#include "match/paddles.h"
+#include "match/bats.h"
 #include "match/rally.h"
 #include "match/round.h"
 #include "render/ball.h"
-#include "render/paddle_sprites.h"
+#include "render/bat_sprites.h"
 #include "render/pulse.h"
 #include "render/walls_scores.h"
-#include "shell/game_state.h"
+#include "state/game_state.h"
 #include "shell/program.h"
 
 namespace bench {

@@ -34,13 +34,13 @@
 
 #include "gfx/frame.h"
 #include "gfx/resource.h"
-#include "match/paddles.h"
+#include "match/bats.h"
 #include "match/rally.h"
 #include "platform/platform.h"
 #include "platform/retrace_grid.h"
 #include "platform/sdl/clock.h"
 #include "rally_frames.h"
-#include "shell/game_state.h"
+#include "state/game_state.h"
 #include "shell/menu_cursor.h"
 
 namespace {

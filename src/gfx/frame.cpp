@@ -4,7 +4,7 @@
 #include <new>
 
 #include "platform/platform.h"
-#include "shell/game_state.h"
+#include "state/game_state.h"
 
 namespace {
 constexpr int kErrHeapOverflow = 203;

@@ -1,7 +1,7 @@
 #include "gfx/palette.h"
 
 #include "platform/platform.h"
-#include "shell/game_state.h"
+#include "state/game_state.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include "match/arena.h"
 
-#include "shell/game_state.h"
+#include "state/game_state.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include "match/scoring.h"
 #include "platform/platform.h"
 #include "render/bonus_sprites.h"
-#include "shell/game_state.h"
+#include "state/game_state.h"
 
 namespace {
 

@@ -7,12 +7,12 @@
 #include "match/arena.h"
 #include "match/bonus.h"
 #include "match/match.h"
-#include "match/paddles.h"
+#include "match/bats.h"
 #include "render/ball.h"
-#include "render/paddle_sprites.h"
+#include "render/bat_sprites.h"
 #include "render/pulse.h"
 #include "render/walls_scores.h"
-#include "shell/game_state.h"
+#include "state/game_state.h"
 
 namespace {
 

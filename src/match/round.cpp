@@ -7,9 +7,9 @@
 #include "match/match.h"
 #include "platform/platform.h"
 #include "render/ball.h"
-#include "render/paddle_sprites.h"
+#include "render/bat_sprites.h"
 #include "render/walls_scores.h"
-#include "shell/game_state.h"
+#include "state/game_state.h"
 
 namespace {
 

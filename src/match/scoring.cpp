@@ -10,7 +10,7 @@
 #include "match/match_end.h"
 #include "platform/platform.h"
 #include "render/walls_scores.h"
-#include "shell/game_state.h"
+#include "state/game_state.h"
 
 namespace {
 

@@ -36,7 +36,7 @@ struct Machine {
     bool graphicsMode = false;
     void (*quitHandler)() = nullptr;
 
-    // Set while a session is recorded or replayed: sees every keystroke that
+    // Set while a game is recorded or replayed: sees every keystroke that
     // would go into the buffer, from any source, and may hold it back.
     bool (*keystrokeGate)(Keystroke) = nullptr;
 };

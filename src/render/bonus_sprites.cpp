@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "gfx/frame.h"
-#include "shell/game_state.h"
+#include "state/game_state.h"
 
 namespace {
 

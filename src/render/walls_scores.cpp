@@ -4,7 +4,7 @@
 
 #include "gfx/frame.h"
 #include "platform/platform.h"
-#include "shell/game_state.h"
+#include "state/game_state.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include "shell/clock_wait.h"
 
 #include "platform/platform.h"
-#include "shell/game_state.h"
+#include "state/game_state.h"
 
 void ReadClock(uint16_t& second, uint16_t& hundredths) {
     const platform::TimeOfDay t = platform::GetTime();

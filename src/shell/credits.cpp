@@ -4,7 +4,7 @@
 #include "gfx/palette.h"
 #include "gfx/resource.h"
 #include "platform/platform.h"
-#include "shell/game_state.h"
+#include "state/game_state.h"
 
 void ShowCredits() {
     FadeOut(kMenuPalette);

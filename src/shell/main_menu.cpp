@@ -5,7 +5,7 @@
 #include "gfx/resource.h"
 #include "platform/platform.h"
 #include "shell/credits.h"
-#include "shell/game_state.h"
+#include "state/game_state.h"
 #include "shell/menu_cursor.h"
 #include "shell/options_menu.h"
 

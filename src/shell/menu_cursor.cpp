@@ -1,7 +1,7 @@
 #include "shell/menu_cursor.h"
 
 #include "gfx/frame.h"
-#include "shell/game_state.h"
+#include "state/game_state.h"
 
 namespace {
 

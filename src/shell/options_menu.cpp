@@ -3,7 +3,7 @@
 #include "gfx/frame.h"
 #include "platform/platform.h"
 #include "shell/clock_wait.h"
-#include "shell/game_state.h"
+#include "state/game_state.h"
 #include "shell/menu_cursor.h"
 
 namespace {

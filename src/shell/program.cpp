@@ -5,26 +5,17 @@
 
 #include "gfx/frame.h"
 #include "gfx/resource.h"
+#include "match/farewell.h"
 #include "match/match.h"
 #include "platform/platform.h"
 #include "shell/clock_wait.h"
-#include "shell/game_state.h"
+#include "state/game_state.h"
 #include "shell/main_menu.h"
 
 namespace {
 
 constexpr const char* kBanner = "ZELKO 1.00";
 constexpr int kStartWaitHundredths = 50;
-
-constexpr const char* kFarewells[7] = {
-    "May the Zelk be with you.",
-    "Thank you for playing this game.",
-    "Only losers quit in the middle of the action.",
-    "You will be back!",
-    "You just played ZELKO.",
-    "We hope you had a lot of fun.",
-    "If I was you I would not quit.. but I am not.",
-};
 
 // Half a second in which Esc, even typed before the program started, ends
 // it at once. Other keys are swallowed.
@@ -98,16 +89,4 @@ void ZelkoMain() {
             EndRally();
         } while (gs.menuKey != kKeyEsc && !IsMatchDecided());
     }
-}
-
-void Farewell() {
-    const uint32_t r = platform::Random(7);
-    platform::ConsoleWrite(std::string(kFarewells[r]) + "\n");
-    platform::Exit(0);
-}
-
-void QuitFromRally() {
-    ReleaseBuffers();
-    platform::SetTextMode();
-    Farewell();
 }

@@ -14,7 +14,3 @@ void PrepareGame();
 void SetDefaults();
 // sinTable and cosTable for angles 0..628 hundredths of a radian.
 void FillTrigTables();
-// Writes one of the seven farewell lines and ends the program, exit code 0.
-[[noreturn]] void Farewell();
-// Esc during a rally: no fade, buffers released, text mode, farewell.
-[[noreturn]] void QuitFromRally();

@@ -9,8 +9,8 @@
 
 #include <vector>
 
-#include "platform/record/checksum.h"
-#include "platform/record/recording.h"
+#include "record/checksum.h"
+#include "record/recording.h"
 
 namespace {
 

@@ -9,7 +9,7 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 command -v clang++ >/dev/null || { echo "clang++ is not installed" >&2; exit 2; }
 clang++ -std=c++20 -O1 -g -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=all -I"$root/src" \
-    "$here/recording_fuzz.cpp" "$root/src/platform/record/recording.cpp" "$root/src/platform/record/checksum.cpp" \
+    "$here/recording_fuzz.cpp" "$root/src/record/recording.cpp" "$root/src/record/checksum.cpp" \
     -o "$work/recording_fuzz"
 mkdir -p "$work/corpus"
 cp "$root"/tests/recordings/*.zrec "$work/corpus/" 2>/dev/null || true

@@ -11,10 +11,12 @@
 #include <string>
 #include <vector>
 
-#include "platform/net/host_session.h"
-#include "platform/net/join_session.h"
+#include "net/session/host_session.h"
+#include "net/session/join_session.h"
 
-namespace net::test {
+namespace zelko_test {
+
+using namespace net;
 
 inline const JoinCode& TheCode() {
     static const JoinCode code = *JoinCode::Parse("K7QZ-M2XA");
@@ -145,4 +147,4 @@ inline bool SameKeys(const std::vector<std::vector<platform::Keystroke>>& got, u
     return true;
 }
 
-}  // namespace net::test
+}  // namespace zelko_test

@@ -49,12 +49,12 @@
 #include "autopilot/autopilot.h"
 #include "platform/headless/headless.h"
 #include "platform/machine.h"
-#include "platform/net/game_phase.h"
-#include "platform/net/link_impairment.h"
-#include "platform/net/session_link.h"
-#include "platform/record/recording.h"
-#include "platform/record/session.h"
-#include "platform/record/state_hash.h"
+#include "net/game_phase.h"
+#include "net/wire/link_impairment.h"
+#include "net/session/session_link.h"
+#include "record/recording.h"
+#include "record/recorder.h"
+#include "record/state_hash.h"
 #include "shell/program.h"
 
 namespace {

@@ -4,10 +4,10 @@
 
 #include <set>
 
-#include "platform/net/input_delay.h"
-#include "platform/net/input_stream.h"
-#include "platform/net/join_code.h"
-#include "platform/net/rate_limit.h"
+#include "net/session/input_delay.h"
+#include "net/session/input_stream.h"
+#include "net/wire/join_code.h"
+#include "net/wire/rate_limit.h"
 
 namespace net {
 namespace {

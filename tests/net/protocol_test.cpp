@@ -13,7 +13,7 @@
 
 #include "net/net_fixture.h"
 
-namespace net::test {
+namespace zelko_test {
 namespace {
 
 // A client that speaks the wire format by hand, joined as a proper machine.
@@ -274,4 +274,4 @@ TEST(NetPackets, DatagramFloodFromOneAddressIsCutBeforeTheTransport) {
 }
 
 }  // namespace
-}  // namespace net::test
+}  // namespace zelko_test

@@ -3,10 +3,10 @@
 #include <gtest/gtest.h>
 
 #include "net/net_fixture.h"
-#include "platform/net/input_delay.h"
-#include "platform/net/link_impairment.h"
+#include "net/session/input_delay.h"
+#include "net/wire/link_impairment.h"
 
-namespace net::test {
+namespace zelko_test {
 namespace {
 
 using Kind = SessionEvent::Kind;
@@ -264,4 +264,4 @@ TEST(NetSession, RoundTripIsMeasuredAndSetsTheInputDelay) {
 }
 
 }  // namespace
-}  // namespace net::test
+}  // namespace zelko_test

@@ -15,7 +15,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/platform.h"
-#include "platform/sdl/pad_mappings.h"
+#include "platform/sdl/input/pad_mappings.h"
 #include "virtual_pad.h"
 
 namespace {

@@ -29,7 +29,7 @@ Options With(bool help, bool version, bool fullscreen, std::optional<WindowSize>
     return o;
 }
 
-Options Session(const char* record, const char* replay) {
+Options Recording(const char* record, const char* replay) {
     Options o;
     o.record = record;
     o.replay = replay;
@@ -86,8 +86,8 @@ TEST(CommandLine, ParsesEveryOptionAndNamesWhatIsWrong) {
         // Whatever the argument holds, the error stays on one line.
         {{"--bad\noption"}, none, "unknown option '--bad?option'"},
         {{"--window", "64\n0x480"}, none, "'64?0x480' is not WIDTHxHEIGHT"},
-        {{"--record", "s.zrec"}, Session("s.zrec", ""), ""},
-        {{"--replay=s.zrec"}, Session("", "s.zrec"), ""},
+        {{"--record", "s.zrec"}, Recording("s.zrec", ""), ""},
+        {{"--replay=s.zrec"}, Recording("", "s.zrec"), ""},
         {{"--record"}, none, "'--record' needs FILE"},
         {{"--replay", ""}, none, "--replay: the file name is empty"},
         {{"--record", "a.zrec", "--replay", "b.zrec"}, none, "--record and --replay cannot be used together"},

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/sdl/keymap.h"
+#include "platform/sdl/input/keymap.h"
 
 namespace {
 

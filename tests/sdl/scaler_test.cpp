@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/sdl/scaler.h"
+#include "platform/picture/scaler.h"
 
 namespace {
 

@@ -11,8 +11,8 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/sdl/scaler.h"
-#include "platform/sdl/screenshot.h"
+#include "platform/picture/scaler.h"
+#include "platform/sdl/picture/screenshot.h"
 
 namespace {
 

@@ -20,7 +20,7 @@
 #include <SDL_syswm.h>
 
 #include "own_x_server.h"
-#include "platform/sdl/shared_picture.h"
+#include "platform/sdl/picture/shared_picture.h"
 
 namespace {
 

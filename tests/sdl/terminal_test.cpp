@@ -13,7 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/platform.h"
-#include "platform/sdl/terminal.h"
+#include "platform/sdl/input/terminal.h"
 #include "child.h"
 
 namespace {

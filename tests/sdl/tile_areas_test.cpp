@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/sdl/tile_areas.h"
+#include "platform/picture/tile_areas.h"
 
 namespace {
 

@@ -23,7 +23,7 @@
 #include "match/match.h"
 #include "platform/headless/headless.h"
 #include "platform/machine.h"
-#include "shell/game_state.h"
+#include "state/game_state.h"
 #include "shell/program.h"
 
 namespace {

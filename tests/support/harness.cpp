@@ -5,11 +5,12 @@
 #include <fstream>
 #include <random>
 
+#include "match/farewell.h"
 #include "shell/program.h"
 
 namespace fs = std::filesystem;
 
-namespace testing_support {
+namespace zelko_test {
 
 fs::path BuiltPic() { return fs::path(ZELKO_BUILD_DIR) / "ZELKO.PIC"; }
 
@@ -50,16 +51,7 @@ DacSnapshot Dac() {
 }
 
 bool IsFarewellLine(const std::string& line) {
-    static const char* const kLines[] = {
-        "May the Zelk be with you.",
-        "Thank you for playing this game.",
-        "Only losers quit in the middle of the action.",
-        "You will be back!",
-        "You just played ZELKO.",
-        "We hope you had a lot of fun.",
-        "If I was you I would not quit.. but I am not.",
-    };
-    for (const char* l : kLines)
+    for (const char* l : kFarewells)
         if (line == l) return true;
     return false;
 }
@@ -74,4 +66,4 @@ void GameTest::SetUp() {
 
 void GameTest::TearDown() { ResetGameState(); }
 
-}  // namespace testing_support
+}  // namespace zelko_test

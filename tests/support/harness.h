@@ -12,9 +12,9 @@
 
 #include "platform/headless/headless.h"
 #include "platform/platform.h"
-#include "shell/game_state.h"
+#include "state/game_state.h"
 
-namespace testing_support {
+namespace zelko_test {
 
 // The ZELKO.PIC that the build made.
 std::filesystem::path BuiltPic();
@@ -74,4 +74,4 @@ class GameTest : public ::testing::Test {
     ScopedWorkDir dir_;
 };
 
-}  // namespace testing_support
+}  // namespace zelko_test

@@ -6,7 +6,7 @@
 
 #include "platform/headless/headless.h"
 
-namespace menu_watch {
+namespace zelko_test {
 
 namespace {
 
@@ -103,7 +103,7 @@ double TypeKeys(double fromMs, const std::vector<Key>& keys, double stepMs) {
 }
 
 MenuWatch::MenuWatch() {
-    art_.file = testing_support::ReadFileBytes("ZELKO.PIC");
+    art_.file = zelko_test::ReadFileBytes("ZELKO.PIC");
     std::fill(std::begin(lit_), std::end(lit_), -1);
 }
 
@@ -120,7 +120,7 @@ bool MenuWatch::Run() {
             },
     });
     try {
-        exitCode_ = testing_support::RunZelko().exitCode;
+        exitCode_ = zelko_test::RunZelko().exitCode;
         return false;
     } catch (const MatchStarted&) {
         return true;
@@ -192,11 +192,11 @@ void MenuWatch::OnTime(uint64_t now) {
 }
 
 void MenuTest::SetUp() {
-    auto pic = testing_support::ReadFileBytes(testing_support::BuiltPic());
+    auto pic = zelko_test::ReadFileBytes(zelko_test::BuiltPic());
     for (int k = 0; k < 10; ++k)
         std::copy(std::begin(kMarkColour), std::end(kMarkColour), pic.begin() + kMenuPaletteOffset + 3 * (kFirstMark + k));
-    testing_support::WriteFileBytes(dir_.path() / "ZELKO.PIC", pic);
+    zelko_test::WriteFileBytes(dir_.path() / "ZELKO.PIC", pic);
     headless::Reset({12, 0, 0, 0});
 }
 
-}  // namespace menu_watch
+}  // namespace zelko_test

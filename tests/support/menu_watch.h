@@ -11,7 +11,7 @@
 
 #include "support/harness.h"
 
-namespace menu_watch {
+namespace zelko_test {
 
 // Menu timing: start-up (0.5 s) and the menu's fade-in (6.4 s) are over by
 // this time, so keys typed from here on reach the menu's loop.
@@ -114,7 +114,7 @@ class MenuWatch {
 class MenuTest : public ::testing::Test {
    protected:
     void SetUp() override;
-    testing_support::ScopedWorkDir dir_;
+    zelko_test::ScopedWorkDir dir_;
 };
 
-}  // namespace menu_watch
+}  // namespace zelko_test

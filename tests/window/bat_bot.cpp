@@ -1,6 +1,6 @@
 // A player for all four bats that sits at the X server like a person: it
 // watches the game's window (XGetImage) and types the bat keys with the X
-// test extension, so a session it plays is a session played with real keys.
+// test extension, so a game it plays is played with real keys.
 // It steers each bat towards the ball, and types Space at a round's end.
 //   zelko-bat-bot WINDOW-ID SECONDS
 // After SECONDS it lets go and waits for the rally to end (exit 1 when it

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# The X server ends while the game runs (killed, or the desktop session
+# The X server ends while the game runs (killed, or the user logs
 # closes): the game ends within 2 s with exit code 74 and one reason line,
 # using no more than a moment of processor time. Ending it is racy, so each
 # place is tried with both ways of ending the server, on a server of its own.

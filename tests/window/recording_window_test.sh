@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
-# Recorded sessions through the real window, with real keys:
+# Recordings through the real window, with real keys:
 #  1. a two-player match played to its end with --record verifies headless
 #     (zelko-replay --verify);
 #  2. --replay shows it in the window: the final scoreboard appears exactly
 #     as the headless replay draws it, the replay ends by itself the way the
-#     session did (the same farewell: the same seed), and no check differs;
+#     recorded game did (the same farewell: the same seed), and no check differs;
 #  3. keys typed during a replay do nothing, Esc stops it;
 #  4. a damaged recording: one line, exit code 2, no window.
 # Usage: recording_window_test.sh BUILD-DIR
@@ -75,9 +75,9 @@ scoreboard_shown() { shot replay && "$helper" same "$work/replay.ppm" "$work/end
 wait_for 120 scoreboard_shown || fail "the window never showed the headless scoreboard: $(cat "$work/check")"
 pass "the replayed window shows the headless scoreboard: $(cat "$work/check")"
 check_farewell "replay" 60
-cmp -s "$work/out" "$work/recorded.out" || fail "the replay's output differs from the session's"
+cmp -s "$work/out" "$work/recorded.out" || fail "the replay's output differs from the recorded game's"
 [ -s "$work/err" ] && fail "the replay reported: $(cat "$work/err")"
-pass "the replay ended as the session did, and every check agreed"
+pass "the replay ended as the recorded game did, and every check agreed"
 
 # --- 3. keys do nothing during a replay, Esc stops it ----------------------------
 start_with --replay "$work/match.zrec"

@@ -2,7 +2,7 @@
 
 #include "match/arena.h"
 #include "platform/machine.h"
-#include "shell/game_state.h"
+#include "state/game_state.h"
 
 namespace autopilot {
 

@@ -1,9 +1,9 @@
-// zelko-replay: replays a recorded session on the headless host as fast as
+// zelko-replay: replays a recording on the headless host as fast as
 // it goes and prints what it came to. Run it from the folder that holds the
-// ZELKO.PIC the session was recorded with, for example build/:
+// ZELKO.PIC the game was recorded with, for example build/:
 //
-//   ./zelko-replay session.zrec            frames, final scores, state hash
-//   ./zelko-replay --verify session.zrec   also checks the recording's own
+//   ./zelko-replay game.zrec            frames, final scores, state hash
+//   ./zelko-replay --verify game.zrec   also checks the recording's own
 //                                          state checks and its end
 //
 // Exit codes: 0 done (and, with --verify, everything agreed); 1 the replay
@@ -18,9 +18,9 @@
 #include <string>
 
 #include "platform/headless/headless.h"
-#include "platform/record/recording_file.h"
-#include "platform/record/session.h"
-#include "shell/game_state.h"
+#include "record/recording_file.h"
+#include "record/recorder.h"
+#include "state/game_state.h"
 #include "shell/program.h"
 
 namespace {
@@ -86,7 +86,7 @@ int main(int argc, char** argv) {
     }
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     const record::ReplayReport report = record::Report();
-    record::EndSession();
+    record::EndRecorder();
 
     if (verify && report.mismatch) {
         std::fprintf(stderr, "zelko-replay: %s: %s\n", path.c_str(), Differs(*report.mismatch).c_str());

@@ -13,7 +13,7 @@
 // frame 3000, "--autoplay f700" from frame 700 on (start it once the match is
 // on: in the menu the bat keys would act as menu keys). It also serves after
 // each rally, so a match goes on past its first rally. "--replay FILE" plays
-// a recorded session instead of a key script.
+// a recording instead of a key script.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -24,10 +24,10 @@
 #include "autopilot/autopilot.h"
 #include "platform/headless/headless.h"
 #include "platform/platform.h"
-#include "platform/record/recording_file.h"
-#include "platform/record/session.h"
+#include "record/recording_file.h"
+#include "record/recorder.h"
 #include "png/png_writer.h"
-#include "shell/game_state.h"
+#include "state/game_state.h"
 #include "shell/program.h"
 
 namespace {

@@ -4,7 +4,7 @@
 
 #include "platform/headless/headless.h"
 #include "platform/machine.h"
-#include "platform/record/session.h"
+#include "record/recorder.h"
 #include "platform/retrace_grid.h"
 
 namespace headless {

@@ -6,7 +6,7 @@
 #include <charconv>
 #include <vector>
 
-#include "platform/net/join_code.h"
+#include "net/wire/join_code.h"
 #include "zelko_build.h"
 
 namespace platform::sdl {
@@ -61,14 +61,14 @@ constexpr OptionRow kOptions[] = {
          o.window = size;
          return std::string();
      }},
-    {"--record", 0, "FILE", 1, 0, "play, and write a recording of the session to FILE",
+    {"--record", 0, "FILE", 1, 0, "play, and write a recording of the game to FILE",
      [](Options& o, std::span<const std::string_view> values) {
          if (values[0].empty()) return std::string("--record: the file name is empty");
          if (!o.replay.empty()) return std::string("--record and --replay cannot be used together");
          o.record = values[0];
          return std::string();
      }},
-    {"--replay", 0, "FILE", 1, 0, "show a recorded session at its pace (Esc stops it)",
+    {"--replay", 0, "FILE", 1, 0, "show a recorded game at its pace (Esc stops it)",
      [](Options& o, std::span<const std::string_view> values) {
          if (values[0].empty()) return std::string("--replay: the file name is empty");
          if (!o.record.empty()) return std::string("--record and --replay cannot be used together");

@@ -3,11 +3,11 @@
 #include <cstdio>
 #include <span>
 
-#include "platform/net/game_phase.h"
+#include "net/game_phase.h"
 #include "platform/sdl/command_line.h"
 #include "platform/sdl/netplay.h"
-#include "platform/sdl/session_start.h"
-#include "platform/sdl/window.h"
+#include "platform/sdl/recording_start.h"
+#include "platform/sdl/picture/window.h"
 #include "shell/program.h"
 
 int main(int argc, char** argv) {
@@ -25,7 +25,7 @@ int main(int argc, char** argv) {
         return std::fflush(stdout) == 0 ? 0 : 1;
     }
     Window::SetFirstPlacement({options.window, options.fullscreen});
-    if (const std::string error = StartSession(options); !error.empty()) {
+    if (const std::string error = StartRecorder(options); !error.empty()) {
         std::fprintf(stderr, "zelko: %s\n", error.c_str());
         return kExitUsage;
     }

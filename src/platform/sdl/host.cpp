@@ -15,15 +15,15 @@
 #include <memory>
 
 #include "platform/machine.h"
-#include "platform/record/session.h"
+#include "record/recorder.h"
 #include "platform/retrace_grid.h"
 #include "platform/sdl/clock.h"
-#include "platform/sdl/keymap.h"
+#include "platform/sdl/input/keymap.h"
 #include "platform/sdl/netplay.h"
-#include "platform/sdl/pads.h"
-#include "platform/sdl/screenshot.h"
-#include "platform/sdl/terminal.h"
-#include "platform/sdl/window.h"
+#include "platform/sdl/input/pads.h"
+#include "platform/sdl/picture/screenshot.h"
+#include "platform/sdl/input/terminal.h"
+#include "platform/sdl/picture/window.h"
 
 namespace platform {
 

@@ -10,9 +10,9 @@
 #include <memory>
 #include <optional>
 
-#include "platform/net/join_code.h"
-#include "platform/net/session_link.h"
-#include "platform/record/recording.h"
+#include "net/wire/join_code.h"
+#include "net/session/session_link.h"
+#include "record/recording.h"
 #include "platform/retrace_grid.h"
 #include "platform/sdl/clock.h"
 

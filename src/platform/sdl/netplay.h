@@ -2,7 +2,7 @@
 // then runs on a virtual clock of retrace ticks, as in a replay, and every
 // machine moves it in lockstep: keys typed here go to the other machines and
 // reach the keyboard buffer at the same tick everywhere (see
-// platform/net/lockstep.h). The session is opened or joined before the game
+// net/lockstep.h). The session is opened or joined before the game
 // starts; the lockstep begins with the host's first call.
 #pragma once
 

@@ -3,12 +3,12 @@
 // (so no two byte strings mean the same message, and nothing is ignored).
 // Built with our mutation loop (fuzz_main.cpp), or on its own with
 //   clang++ -std=c++20 -O1 -g -fsanitize=fuzzer,address,undefined -Isrc
-//     tests/net/fuzz/decode_fuzz.cpp src/platform/net/protocol.cpp
+//     tests/net/fuzz/decode_fuzz.cpp src/net/wire/protocol.cpp
 #include <cstdio>
 #include <cstdlib>
 #include <span>
 
-#include "platform/net/protocol.h"
+#include "net/wire/protocol.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::span<const uint8_t> bytes(data, size);

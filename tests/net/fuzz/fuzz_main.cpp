@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/net/protocol.h"
+#include "net/wire/protocol.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
 

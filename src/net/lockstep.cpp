@@ -1,0 +1,227 @@
+#include "net/lockstep.h"
+
+#include <algorithm>
+
+#include "record/state_hash.h"
+#include "platform/retrace_grid.h"
+
+namespace net {
+
+namespace {
+
+// A tick's wait for its moment is one sleep, unless it is longer than
+// this (a slow pace): the session's timers (pings, the silence limit) need
+// a look at the network now and then.
+constexpr auto kNetworkSlice = std::chrono::milliseconds(20);
+// Keys typed here and not yet scheduled; more are dropped, as a full
+// keyboard buffer drops them.
+constexpr std::size_t kMaxTyped = 64;
+// Two seconds without a key from anyone: the input delay may change.
+constexpr uint32_t kIdleTicksForDelayChange = 140;
+// State hashes are kept this many intervals for a late machine's to meet.
+constexpr uint32_t kHashesKept = 64;
+
+Lockstep* gActive = nullptr;
+
+std::string Machine(uint8_t peer) { return peer == 0 ? "the host" : "machine " + std::to_string(peer + 1); }
+
+}  // namespace
+
+uint64_t TickStartMicros(uint64_t tick) { return platform::retrace_grid::PointMicros(tick); }
+
+Lockstep::Lockstep(Link& link, uint32_t firstOwnTick, int inputDelay, Sleeper sleeper)
+    : link_(link),
+      sleep_(std::move(sleeper)),
+      me_(link.Me()),
+      firstOwnTick_(firstOwnTick),
+      delay_(inputDelay),
+      nextToSend_(firstOwnTick),
+      origin_(RealClock::now()) {
+    streams_[0].member = true;
+    streams_[me_].member = true;
+    platform::Machine& m = platform::TheMachine();
+    previousGate_ = m.keystrokeGate;
+    m.keystrokeGate = Gate;
+    gActive = this;
+}
+
+Lockstep::~Lockstep() {
+    platform::TheMachine().keystrokeGate = previousGate_;
+    gActive = nullptr;
+}
+
+// A key typed here waits for its tick; one the lockstep puts in goes on (to
+// a recorder, if one listens).
+bool Lockstep::Gate(platform::Keystroke k) {
+    Lockstep& l = *gActive;
+    if (l.feeding_) return l.previousGate_ ? l.previousGate_(k) : true;
+    if (l.typed_.size() < kMaxTyped) l.typed_.push_back(k);
+    return false;
+}
+
+void Lockstep::MayChangeDelay() { delay_ = link_.WantedDelay(); }
+
+void Lockstep::Take(const SessionEvent& e) {
+    using Kind = SessionEvent::Kind;
+    Stream& s = streams_[e.peer % kMaxPeers];
+    switch (e.kind) {
+    case Kind::PeerJoined: s.member = true; break;
+    case Kind::PeerLeft: s.member = false; break;
+    case Kind::Inputs:
+        if (e.peer != me_) s.member = true;
+        for (std::size_t i = 0; i < e.inputs.ticks.size(); ++i) {
+            const uint32_t tick = e.inputs.firstTick + static_cast<uint32_t>(i);
+            if (e.inputs.ticks[i].empty()) continue;
+            // The session hands on ticks in order and never one that every
+            // machine did not wait for; keys for a tick played already
+            // would mean the machines no longer agree.
+            if (tick < next_) {
+                ended_ = "keys of " + Machine(e.peer) + " came for tick " + std::to_string(tick) + ", already played";
+                return;
+            }
+            s.keys[tick] = e.inputs.ticks[i];
+        }
+        s.known = std::max<uint32_t>(s.known, e.inputs.firstTick + static_cast<uint32_t>(e.inputs.ticks.size()));
+        break;
+    case Kind::StateHash:
+        theirHashes_[e.hash.tick].emplace_back(e.peer, e.hash.hash);
+        CheckHashes(e.hash.tick);
+        break;
+    case Kind::HostLeft:
+        hostLeft_ = true;
+        ended_ = "the host ended the session";
+        break;
+    }
+}
+
+void Lockstep::PollNetwork(uint32_t timeoutMs) {
+    link_.Poll(timeoutMs);
+    for (const SessionEvent& e : link_.TakeEvents()) Take(e);
+}
+
+// Closes this machine's ticks up to the input delay ahead; what was typed
+// since goes into the last of them.
+void Lockstep::SendOwn() {
+    const uint32_t target = next_ + static_cast<uint32_t>(delay_);
+    if (nextToSend_ >= target) return;
+    Inputs all;
+    all.firstTick = nextToSend_;
+    all.ticks.resize(target - nextToSend_);
+    auto& last = all.ticks.back();
+    const std::size_t n = std::min<std::size_t>(typed_.size(), kMaxKeysPerTick);
+    last.assign(typed_.begin(), typed_.begin() + static_cast<std::ptrdiff_t>(n));
+    typed_.erase(typed_.begin(), typed_.begin() + static_cast<std::ptrdiff_t>(n));
+    if (!last.empty()) streams_[me_].keys[target - 1] = last;
+    for (uint32_t first = 0; first < all.ticks.size(); first += kMaxTicksPerInputs) {
+        Inputs part;
+        part.firstTick = all.firstTick + first;
+        const auto from = all.ticks.begin() + first;
+        part.ticks.assign(from, from + std::min<std::ptrdiff_t>(kMaxTicksPerInputs, all.ticks.end() - from));
+        link_.SendInputs(part);
+    }
+    nextToSend_ = target;
+}
+
+bool Lockstep::Confirmed(uint32_t tick) const {
+    for (uint8_t p = 0; p < kMaxPeers; ++p) {
+        const Stream& s = streams_[p];
+        if (p == me_) {
+            // Before its first tick, this machine's keys are what a machine
+            // of its number typed earlier, sent by the host.
+            if (tick < firstOwnTick_ ? s.known <= tick : nextToSend_ <= tick) return false;
+        } else if (s.member && s.known <= tick) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// A late machine makes everyone wait; the session drops a silent one after
+// a while, and then the others go on without it.
+void Lockstep::WaitForPeers() {
+    if (Confirmed(next_)) return;
+    const auto start = RealClock::now();
+    while (ended_.empty() && !Confirmed(next_)) {
+        sleep_(RealClock::now() + std::chrono::milliseconds(1));
+        PollNetwork(0);
+    }
+    const auto waited = RealClock::now() - start;
+    ++stalls_;
+    stalledSeconds_ += std::chrono::duration<double>(waited).count();
+    // Go on at the usual pace, without rushing through the ticks missed.
+    origin_ += waited;
+}
+
+void Lockstep::PaceTo(uint64_t micros) {
+    const auto deadline = origin_ + RealOffset(micros);
+    for (auto now = RealClock::now(); now < deadline && ended_.empty(); now = RealClock::now()) {
+        sleep_(std::min(deadline, now + kNetworkSlice));
+        PollNetwork(0);
+    }
+}
+
+// A joining machine keeps its ticks with the host's: it races through the
+// ticks it is behind and settles, over a few dozen ticks, on the host's pace.
+void Lockstep::SyncToHost() {
+    const std::optional<double> host = link_.HostTick(speed_);
+    if (!host) return;
+    const auto ideal = RealClock::now() - RealOffset(TickStartMicros(static_cast<uint64_t>(*host)));
+    if (*host > next_ + 2.0 * kMaxInputLead / 4) origin_ = ideal;
+    else origin_ += (ideal - origin_) / 16;
+}
+
+void Lockstep::CheckHashes(uint32_t tick) {
+    auto own = ownHashes_.find(tick);
+    auto theirs = theirHashes_.find(tick);
+    if (own == ownHashes_.end() || theirs == theirHashes_.end()) return;
+    for (const auto& [peer, hash] : theirs->second)
+        if (hash != own->second && ended_.empty())
+            ended_ = "out of step with " + Machine(peer) + " at tick " + std::to_string(tick);
+    theirHashes_.erase(theirs);
+}
+
+void Lockstep::Enter(uint32_t tick) {
+    feeding_ = true;
+    for (Stream& s : streams_) {
+        auto keys = s.keys.find(tick);
+        if (keys == s.keys.end()) continue;
+        for (const platform::Keystroke& k : keys->second) platform::PushKeystroke(k.ascii, k.scan);
+        s.keys.erase(keys);
+        lastKeyTick_ = tick;
+    }
+    feeding_ = false;
+    if (tick % kHashIntervalTicks == 0) {
+        const uint64_t hash = record::StateHash();
+        ownHashes_[tick] = hash;
+        link_.SendStateHash({tick, hash});
+        CheckHashes(tick);
+        const uint32_t keep = kHashIntervalTicks * kHashesKept;
+        if (tick >= keep) {
+            ownHashes_.erase(ownHashes_.begin(), ownHashes_.lower_bound(tick - keep));
+            theirHashes_.erase(theirHashes_.begin(), theirHashes_.lower_bound(tick - keep));
+        }
+    }
+}
+
+bool Lockstep::AdvanceTo(uint64_t micros) {
+    while (ended_.empty() && TickStartMicros(next_) <= micros) {
+        SendOwn();
+        PollNetwork(0);
+        WaitForPeers();
+        if (!ended_.empty()) break;
+        SyncToHost();
+        PaceTo(TickStartMicros(next_));
+        if (!ended_.empty()) break;
+        Enter(next_);
+        // No one has typed for a while: a new input delay goes unfelt.
+        if (next_ - lastKeyTick_ > kIdleTicksForDelayChange) MayChangeDelay();
+        ++next_;
+        link_.SetTick(std::max(next_, firstOwnTick_));
+    }
+    now_ = std::max(now_, micros);
+    return ended_.empty();
+}
+
+bool Lockstep::NextTick() { return AdvanceTo(TickStartMicros(next_)); }
+
+}  // namespace net

@@ -1,0 +1,141 @@
+// Machines in lockstep: every machine runs the same game on a virtual clock
+// of retrace ticks (1/70.086 s), and every key typed on any machine goes into
+// the keyboard buffer at the same tick everywhere, in a fixed order (by
+// machine, then as typed). A key typed here is held back and scheduled a few
+// ticks ahead (the input delay), so that it reaches the others in time; a
+// tick is only entered once every machine's keys for it are known, so a late
+// machine makes the others wait instead of letting them show a frame that
+// could turn out wrong. Every 35 ticks the machines compare a hash of the
+// whole machine state.
+//
+// The host of the game (window or headless) moves the virtual clock with the
+// game's calls (delays, retrace waits, clock reads) and calls AdvanceTo; a
+// key wait moves it one tick at a time. How the host waits in real time, and
+// stays responsive meanwhile, is its own affair: it hands in a sleeper.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/machine.h"
+#include "net/session/input_stream.h"
+#include "net/session/session.h"
+
+namespace net {
+
+// What lockstep needs of the network; the host's and a joining machine's
+// sessions both provide it.
+class Link {
+public:
+    virtual ~Link() = default;
+    virtual uint8_t Me() const = 0;
+    virtual void Poll(uint32_t timeoutMs) = 0;
+    virtual void SetTick(uint32_t tick) = 0;
+    virtual void SendInputs(const Inputs& inputs) = 0;
+    virtual void SendStateHash(const StateHash& hash) = 0;
+    virtual std::vector<SessionEvent> TakeEvents() = 0;
+    // The input delay the links measured so far ask for.
+    virtual int WantedDelay() const = 0;
+    // A joining machine: where the host's game stands now, in ticks, when
+    // it plays `speed` times the usual pace.
+    virtual std::optional<double> HostTick(double speed) const = 0;
+};
+
+// State hashes are exchanged at every tick that is a multiple of this.
+inline constexpr uint32_t kHashIntervalTicks = 35;
+
+// The point of the virtual clock at which tick k begins, in microseconds:
+// the retrace grid, k x 10^9 / 70086 rounded up.
+uint64_t TickStartMicros(uint64_t tick);
+
+class Lockstep {
+public:
+    using RealClock = std::chrono::steady_clock;
+    // Sleeps until the given real time at the latest; may return earlier
+    // (input came). Keeps the window responsive.
+    using Sleeper = std::function<void(RealClock::time_point)>;
+
+    // `firstOwnTick`: this machine's keys go in from there on (a machine that
+    // joins later starts the game from tick 0 with everyone's keys so far
+    // and catches up without waiting in real time).
+    Lockstep(Link& link, uint32_t firstOwnTick, int inputDelay, Sleeper sleeper);
+    ~Lockstep();
+    Lockstep(const Lockstep&) = delete;
+    Lockstep& operator=(const Lockstep&) = delete;
+
+    // Moves the game's clock on to `micros`: each tick reached waits until
+    // every machine's keys for it are known and until its moment in real
+    // time, then puts the keys in the buffer. Returns false when the session
+    // is over (the host left, or the machines went out of step): see Ended.
+    bool AdvanceTo(uint64_t micros);
+    // A key wait with an empty buffer: the clock moves to the next tick.
+    bool NextTick();
+
+    uint32_t Tick() const { return next_; }
+    uint64_t Micros() const { return now_; }
+    int InputDelay() const { return delay_; }
+    // The input delay may change now: the game waits for a key, or no one
+    // has typed for two seconds (Advance sees to that), so no one feels it.
+    void MayChangeDelay();
+    // Plays `speed` times faster than real time (tests; every machine alike).
+    void SetSpeed(double speed) { speed_ = speed; }
+
+    // Why the session ended, one line; empty while it goes on.
+    const std::string& Ended() const { return ended_; }
+    // The host left: the game ends the way a closed window ends it.
+    bool HostLeft() const { return hostLeft_; }
+
+    // Ticks spent waiting for another machine, and how long in all.
+    uint64_t Stalls() const { return stalls_; }
+    double StalledSeconds() const { return stalledSeconds_; }
+
+private:
+    struct Stream {
+        bool member = false;
+        uint32_t known = 0;  // first tick whose keys are not known yet
+        std::map<uint32_t, std::vector<platform::Keystroke>> keys;  // ticks with keys, not yet delivered
+    };
+
+    static bool Gate(platform::Keystroke k);
+    void Take(const SessionEvent& e);
+    void PollNetwork(uint32_t timeoutMs);
+    void SendOwn();
+    bool Confirmed(uint32_t tick) const;
+    void WaitForPeers();
+    void PaceTo(uint64_t micros);
+    void Enter(uint32_t tick);
+    void CheckHashes(uint32_t tick);
+    void SyncToHost();
+
+    Link& link_;
+    Sleeper sleep_;
+    uint8_t me_;
+    uint32_t firstOwnTick_;
+    int delay_;
+    uint32_t next_ = 0;  // the next tick to enter
+    uint32_t lastKeyTick_ = 0;
+    uint64_t now_ = 0;   // virtual microseconds since the game began
+    uint32_t nextToSend_;
+    std::vector<platform::Keystroke> typed_;  // typed here, not yet scheduled
+    std::array<Stream, kMaxPeers> streams_;
+    bool feeding_ = false;
+    bool (*previousGate_)(platform::Keystroke) = nullptr;
+    RealClock::time_point origin_;  // real time of tick 0
+    double speed_ = 1.0;
+    RealClock::duration RealOffset(uint64_t micros) const {
+        return std::chrono::duration_cast<RealClock::duration>(std::chrono::duration<double, std::micro>(micros / speed_));
+    }
+    std::map<uint32_t, uint64_t> ownHashes_;
+    std::map<uint32_t, std::vector<std::pair<uint8_t, uint64_t>>> theirHashes_;
+    std::string ended_;
+    bool hostLeft_ = false;
+    uint64_t stalls_ = 0;
+    double stalledSeconds_ = 0;
+};
+
+}  // namespace net

@@ -1,0 +1,292 @@
+// Recordings on the headless host: a game replays frame for frame,
+// a replay that goes another way is caught at the check that sees it, bad
+// files are refused with one line, and the files stay small.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "autopilot/autopilot.h"
+#include "match/arena.h"
+#include "platform/machine.h"
+#include "record/checksum.h"
+#include "record/recording_file.h"
+#include "record/recorder.h"
+#include "support/harness.h"
+
+using namespace zelko_test;
+namespace fs = std::filesystem;
+
+namespace {
+
+// What the player saw, one value per presented frame and per colour-table
+// state met at a move of the clock.
+struct Seen {
+    std::vector<uint64_t> frames;
+    std::vector<uint64_t> colours;
+    RunResult run;
+};
+
+uint64_t HashOf(const uint8_t* data, size_t size) {
+    record::Hasher h;
+    h.Add(data, size);
+    return h.Value();
+}
+
+Seen Watch(const std::function<void(uint64_t)>& everyFrame = {}) {
+    Seen seen;
+    uint32_t dacVersion = 0;
+    headless::SetObserver({.onPresent =
+                               [&](uint64_t frame) {
+                                   seen.frames.push_back(HashOf(platform::VideoMemory(), platform::kScreenBytes) ^
+                                                         HashOf(platform::DacTable(), platform::kDacBytes));
+                                   if (everyFrame) everyFrame(frame);
+                               },
+                           .onTime =
+                               [&](uint64_t) {
+                                   if (platform::TheMachine().dacVersion == dacVersion) return;
+                                   dacVersion = platform::TheMachine().dacVersion;
+                                   seen.colours.push_back(HashOf(platform::DacTable(), platform::kDacBytes));
+                               }});
+    seen.run = RunZelko();
+    headless::SetObserver({});
+    return seen;
+}
+
+class RecordingTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        fs::copy_file(BuiltPic(), dir_.path() / "ZELKO.PIC");
+        record::OnMismatch(nullptr);
+        record::OnReplayFailure(nullptr);
+    }
+    void TearDown() override {
+        record::EndRecorder();
+        record::OnMismatch(nullptr);
+        ResetGameState();
+    }
+
+    // Runs the scripted game (keys scheduled by `script`) and records it.
+    Seen Record(const std::function<void()>& script, const std::function<void(uint64_t)>& everyFrame = {}) {
+        headless::Reset({21, 59, 58, 40});  // the minute turns during the game
+        script();
+        EXPECT_TRUE(record::StartRecording("game.zrec"));
+        return Watch(everyFrame);
+    }
+
+    record::Recording Load() {
+        record::Decoded d = record::LoadRecording("game.zrec");
+        EXPECT_EQ(d.error, "");
+        return d.recording;
+    }
+
+    Seen Replay(record::Recording recording) {
+        headless::Reset({3, 0, 0, 0});  // a replay takes its clock from the recording
+        record::StartReplay(std::move(recording));
+        return Watch();
+    }
+
+    ScopedWorkDir dir_;
+};
+
+// Through the options screen (the hidden key flashes on the clock), into a
+// match with bat keys, a served second rally, Esc, and out from the menu.
+void ScriptedGame() {
+    headless::TypeAtMs(800, "o");
+    headless::KeyAtMs(2000, 'n');
+    headless::KeyAtMs(2300, 0, 80);
+    headless::KeyAtMs(2400, ' ');
+    headless::KeyAtMs(2600, 'n');
+    headless::KeyAtMs(3000, 27);
+    headless::KeyAtMs(6000, 'p');
+    headless::KeyAtFrame(600, '1');
+    headless::KeyAtFrame(640, 0, 75);
+    headless::KeyAtFrame(700, '0');
+    headless::KeyAtFrame(760, '2');
+    headless::KeyAtMs(40000, ' ');
+    headless::KeyAtMs(40000, ' ');
+    headless::KeyAtMs(45000, 27);
+    headless::KeyAtMs(60000, 'q');
+}
+
+TEST_F(RecordingTest, ReplayShowsEveryFrameAndColourOfTheGame) {
+    const Seen recorded = Record(ScriptedGame);
+    ASSERT_EQ(recorded.run.exitCode, 0);
+    ASSERT_GT(recorded.frames.size(), 1000u);
+    const record::Recording recording = Load();
+    EXPECT_EQ(recording.frames, recorded.frames.size());
+    EXPECT_EQ(recording.checks.size(), recorded.frames.size() / record::kCheckInterval);
+
+    const Seen replayed = Replay(recording);
+    EXPECT_EQ(replayed.run.exitCode, 0);
+    EXPECT_EQ(replayed.run.console, recorded.run.console);  // the same farewell: the same seed
+    EXPECT_TRUE(replayed.frames == recorded.frames) << "a presented frame differs";
+    EXPECT_TRUE(replayed.colours == recorded.colours) << "a colour-table state differs";
+    const record::ReplayReport& report = record::Report();
+    EXPECT_FALSE(report.mismatch.has_value()) << report.mismatch->what << " at frame " << report.mismatch->frame;
+    EXPECT_EQ(report.checksPassed, recording.checks.size());
+    EXPECT_EQ(report.finalCheck, recording.finalCheck);
+}
+
+// A recording played against a game that goes another way: the first check
+// after the change names the frame; a key the game waits for and the
+// recording lacks stops the replay.
+TEST_F(RecordingTest, ReplayThatGoesAnotherWayIsCaught) {
+    Record(ScriptedGame);
+    const record::Recording good = Load();
+
+    // The first bat key of the match, typed as the other key of that bat.
+    record::Recording other = good;
+    auto key = std::find_if(other.events.begin(), other.events.end(),
+                            [](const record::Event& e) { return e.type == record::EventType::Key && e.ascii == '1'; });
+    ASSERT_NE(key, other.events.end());
+    key->ascii = '2';
+    Replay(other);
+    const record::ReplayReport& report = record::Report();
+    ASSERT_TRUE(report.mismatch.has_value());
+    EXPECT_GE(report.mismatch->frame, 600u);
+    EXPECT_LT(report.mismatch->frame - report.mismatch->lastGood, 2u * record::kCheckInterval);
+    EXPECT_EQ(report.mismatch->frame % record::kCheckInterval, 0u);
+
+    // Without its last keys the game waits at the round's end for a key
+    // that never comes.
+    record::Recording cut = good;
+    cut.events.resize(cut.events.size() - 3);
+    headless::Reset();
+    record::StartReplay(cut);
+    EXPECT_THROW(RunZelko(), record::ReplayFailure);
+}
+
+// Every way a file can be bad gives one line naming the problem.
+TEST_F(RecordingTest, BadFilesAreRefusedWithOneLine) {
+    Record(ScriptedGame);
+    const std::vector<uint8_t> good = ReadFileBytes("game.zrec");
+    ASSERT_EQ(record::Decode(good).error, "");
+
+    // Re-encoded with a fresh checksum: only the format's own checks remain.
+    auto sealed = [](std::vector<uint8_t> bytes) {
+        bytes.resize(bytes.size() - 4);
+        const uint32_t crc = record::Crc32(bytes);
+        for (int i = 0; i < 4; ++i) bytes.push_back(static_cast<uint8_t>(crc >> (8 * i)));
+        return bytes;
+    };
+    // The header: magic 4, version 1, game version 1 + 4, ZELKO.PIC 8,
+    // interval 1; then the number of boundary calls.
+    constexpr size_t kCallsAt = 4 + 1 + 1 + 4 + 8 + 1;
+    std::vector<uint8_t> random(good.size());
+    std::mt19937 gen(14);
+    for (uint8_t& b : random) b = static_cast<uint8_t>(gen());
+    auto with = [&](size_t at, std::vector<uint8_t> bytes) {
+        auto out = good;
+        std::copy(bytes.begin(), bytes.end(), out.begin() + static_cast<long>(at));
+        return out;
+    };
+    // The clock-run count (right after the end block) made huge.
+    auto absurdCount = [&] {
+        const record::Recording r = record::Decode(good).recording;
+        auto bytes = record::Encode(r);
+        size_t at = kCallsAt;
+        for (int numbers = 0; numbers < 3; ++numbers)
+            while (bytes[at++] & 0x80) {
+            }
+        at += 8;
+        const size_t oldEnd = at;
+        while (bytes[at] & 0x80) ++at;
+        bytes.erase(bytes.begin() + static_cast<long>(oldEnd), bytes.begin() + static_cast<long>(at) + 1);
+        const std::vector<uint8_t> huge = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x7F};
+        bytes.insert(bytes.begin() + static_cast<long>(oldEnd), huge.begin(), huge.end());
+        return sealed(bytes);
+    };
+
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> bytes;
+        const char* error;
+    };
+    const std::vector<Case> cases = {
+        {"empty", {}, "cut short"},
+        {"only the magic", {'Z', 'R', 'E', 'C'}, "cut short"},
+        {"cut in half", std::vector<uint8_t>(good.begin(), good.begin() + static_cast<long>(good.size() / 2)),
+         "checksum mismatch"},
+        {"last byte missing", std::vector<uint8_t>(good.begin(), good.end() - 1), "checksum mismatch"},
+        {"a byte flipped", with(good.size() / 2, {static_cast<uint8_t>(~good[good.size() / 2])}), "checksum mismatch"},
+        {"random bytes", random, "not a ZELKO recording"},
+        {"another format version", with(4, {2}), "format version 2; this build reads version 1"},
+        {"a byte too many", sealed([&] { auto b = good; b.insert(b.end() - 4, 0); return b; }()),
+         "1 stray bytes after the state checks"},
+        {"absurd boundary calls", sealed(with(kCallsAt, {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x01})),
+         "number of boundary calls"},
+        {"absurd clock-run count", absurdCount(), "more than the file holds"},
+        {"a number that never ends", sealed(with(kCallsAt, std::vector<uint8_t>(12, 0xFF))), "too long"},
+    };
+    for (const Case& c : cases) {
+        const std::string error = record::Decode(c.bytes).error;
+        EXPECT_NE(error.find(c.error), std::string::npos) << c.name << ": " << error;
+        EXPECT_EQ(error.find('\n'), std::string::npos) << c.name;
+    }
+
+    // Good files that this build or this ZELKO.PIC cannot replay.
+    const record::Recording r = record::Decode(good).recording;
+    const record::PicFingerprint here = record::FingerprintOf("ZELKO.PIC");
+    EXPECT_EQ(record::CheckCompatible(r, here), "");
+    record::Recording newer = r;
+    newer.gameVersion = "1.01";
+    EXPECT_EQ(record::CheckCompatible(record::Decode(record::Encode(newer)).recording, here),
+              "recorded with ZELKO 1.01; this is ZELKO 1.00");
+    record::PicFingerprint otherPic = here;
+    otherPic.crc ^= 1;
+    EXPECT_NE(record::CheckCompatible(r, otherPic).find("another ZELKO.PIC"), std::string::npos);
+    EXPECT_NE(record::LoadRecording("no-such.zrec").error.find("No such file"), std::string::npos);
+    // A FIFO would keep a plain reader waiting for a writer for ever.
+    ASSERT_EQ(mkfifo("fifo.zrec", 0600), 0);
+    EXPECT_EQ(record::LoadRecording("fifo.zrec").error, "not a regular file");
+}
+
+// A minute of four players in a rally fits in 2 KB. The bats are steered at
+// the ball with a key every ninth frame at most (about two a second for each
+// player, brisker than people play); the steering program left to type a key
+// every frame would need 4 KB.
+TEST_F(RecordingTest, MinuteOfFourPlayerRallyIsSmall) {
+    constexpr uint64_t kMinute = 4206;  // retraces
+    uint64_t matchFrom = 0, rallyFrames = 0, keys = 0;
+    const Seen seen = Record(
+        [] {
+            // Four players, no score limit, then play (the menu is up after
+            // 7 s, and again 7 s after the options screen closes).
+            headless::KeyAtMs(8000, 'o');
+            headless::KeyAtMs(9000, ' ');
+            headless::KeyAtMs(9100, ' ');
+            headless::KeyAtMs(9200, 0, 80);
+            for (int i = 0; i < 9; ++i) headless::KeyAtMs(9300 + 100 * i, ' ');
+            headless::KeyAtMs(10500, 27);
+            headless::KeyAtMs(20000, 'p');
+        },
+        [&](uint64_t frame) {
+            if (gs.cursorFrame == kMenuPlay && matchFrom == 0) matchFrom = frame;
+            if (matchFrom == 0) return;
+            if (gs.cursorFrame != kMenuPlay) throw std::runtime_error("the match ended before a minute of rally");
+            if (rallyFrames == kMinute) {
+                platform::PushKeystroke(27, 1);
+                return;
+            }
+            if (BallInsideExitLines()) {
+                ++rallyFrames;
+                if (frame % 9 != 0) return;
+            }
+            const int before = platform::TheMachine().keyCount;
+            autopilot::Step(frame);
+            keys += static_cast<uint64_t>(platform::TheMachine().keyCount - before);
+        });
+    ASSERT_EQ(gs.lastPaddle, 3);
+    EXPECT_EQ(rallyFrames, kMinute);
+    const auto size = fs::file_size("game.zrec");
+    std::printf("a minute of four-player rally: %ju bytes, %ju keys\n", static_cast<uintmax_t>(size),
+                static_cast<uintmax_t>(keys));
+    EXPECT_LT(size, 2048u);
+}
+
+}  // namespace
