@@ -45,15 +45,17 @@
 #include "platform/machine.h"
 #include "platform/picture/scaler.h"
 #include "rally_frames.h"
-#include "state/game_state.h"
 #include "shell/program.h"
+#include "state/game_state.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 constexpr double kGridMs = 1000.0 / platform::kRetraceHz;
 
-int64_t NowNs() { return std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch()).count(); }
+int64_t NowNs() {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch()).count();
+}
 
 // The least of several batch means: the figure least disturbed by the other
 // work on a shared machine.
@@ -163,8 +165,7 @@ void MeasureScaler() {
     const double scaleNs = NsPerCall(
         [&] { scaler.Render(gs.backdrop, colours, 0, 199, reinterpret_cast<uint8_t*>(out.data()), kW * 4); }, 20);
     Report("colour table rebuilt (256 entries)", Format("%.2f us", tableNs / 1000));
-    Report("whole frame scaled to 1280x960 (no window)", Format("%.3f ms", scaleNs / 1e6), "< 1 ms",
-           scaleNs < 1e6);
+    Report("whole frame scaled to 1280x960 (no window)", Format("%.3f ms", scaleNs / 1e6), "< 1 ms", scaleNs < 1e6);
     // A rally frame changes a few rows: the ball, the bats, the panel.
     const double bandNs = NsPerCall(
         [&] { scaler.Render(gs.backdrop, colours, 90, 110, reinterpret_cast<uint8_t*>(out.data()), kW * 4); }, 200);
@@ -541,8 +542,8 @@ void MeasureWindow(const std::string& self, double seconds, int width, int heigh
     // The game's own cost of a whole new frame, in processor time; the wall
     // time also holds the X server's copy of it, which the game waits for.
     const double showCpu = figures["show_cpu_us"] / 1000;
-    Report(Format("whole frame shown in the %dx%d window: game's CPU time", width, height), Format("%.3f ms", showCpu), "< 1 ms",
-           showCpu < 1.0);
+    Report(Format("whole frame shown in the %dx%d window: game's CPU time", width, height), Format("%.3f ms", showCpu),
+           "< 1 ms", showCpu < 1.0);
     Report("  the same, wall time until the X server has it",
            Format("%.3f ms median, %.3f ms p99", figures["show_median_us"] / 1000, figures["show_p99_us"] / 1000));
     Report("rally frame shown (Present, only changed rows)",
@@ -555,8 +556,9 @@ void MeasureWindow(const std::string& self, double seconds, int width, int heigh
     const double drift = figures["lag_last_tenth_ms"] - figures["lag_first_tenth_ms"];
     Report("drift: median wake lag, last tenth minus first", Format("%+.4f ms", drift), "none (< 0.1 ms)",
            std::fabs(drift) < 0.1);
-    Report("deviation from the grid", Format("%.3f ms median, %.3f ms p99, %.3f ms max", figures["deviation_p50_ms"],
-                                             figures["deviation_p99_ms"], figures["deviation_max_ms"]),
+    Report("deviation from the grid",
+           Format("%.3f ms median, %.3f ms p99, %.3f ms max", figures["deviation_p50_ms"], figures["deviation_p99_ms"],
+                  figures["deviation_max_ms"]),
            "p99 < 0.5 ms", figures["deviation_p99_ms"] < 0.5);
     Report("missed retraces", Format("%.0f", figures["missed"]), "0", figures["missed"] == 0);
     Report("CPU during the rally (whole process, getrusage)", Format("%.2f %% of one core", figures["cpu_percent"]),
@@ -573,12 +575,13 @@ void MeasureWindow(const std::string& self, double seconds, int width, int heigh
         Report("X server's CPU during the rally", "not measured (not our own X server)");
     Report(Format("CPU in the main menu, %.0f frames (whole process)", figures["menu_frames"]),
            Format("%.2f %% of one core", figures["menu_cpu_percent"]), "<= 1.0 %", figures["menu_cpu_percent"] <= 1.0);
-    Report("system calls and context switches per menu frame",
-           Format("%s, %.2f", PerFrame(figures["menu_syscalls_per_frame"]).c_str(), figures["menu_switches_per_frame"]));
+    Report(
+        "system calls and context switches per menu frame",
+        Format("%s, %.2f", PerFrame(figures["menu_syscalls_per_frame"]).c_str(), figures["menu_switches_per_frame"]));
     if (serverMenu.share >= 0)
         Report("X server's CPU in the main menu", Format("%.2f %% of one core", serverMenu.share));
-    Report("CPU in a round-end key wait", Format("%.3f %% of one core over %.1f s", figures["idle_cpu_percent"],
-                                                 figures["idle_seconds"]),
+    Report("CPU in a round-end key wait",
+           Format("%.3f %% of one core over %.1f s", figures["idle_cpu_percent"], figures["idle_seconds"]),
            "near 0 (< 0.5 %)", figures["idle_cpu_percent"] < 0.5);
     Report("peak memory (RSS)", Format("%.1f MB", figures["peak_rss_kb"] / 1024), "< 32 MB",
            figures["peak_rss_kb"] < 32 * 1024);

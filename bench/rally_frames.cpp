@@ -6,16 +6,16 @@
 #include "gfx/frame.h"
 #include "gfx/resource.h"
 #include "match/arena.h"
-#include "match/bonus.h"
 #include "match/bats.h"
+#include "match/bonus.h"
 #include "match/rally.h"
 #include "match/round.h"
 #include "render/ball.h"
 #include "render/bat_sprites.h"
 #include "render/pulse.h"
 #include "render/walls_scores.h"
-#include "state/game_state.h"
 #include "shell/program.h"
+#include "state/game_state.h"
 
 namespace bench {
 

@@ -40,15 +40,17 @@
 #include "platform/retrace_grid.h"
 #include "platform/sdl/clock.h"
 #include "rally_frames.h"
-#include "state/game_state.h"
 #include "shell/menu_cursor.h"
+#include "state/game_state.h"
 
 namespace {
 
 using platform::sdl::Clock;
 namespace retrace = platform::retrace_grid;
 
-int64_t Ns(Clock::time_point t) { return std::chrono::duration_cast<std::chrono::nanoseconds>(t.time_since_epoch()).count(); }
+int64_t Ns(Clock::time_point t) {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(t.time_since_epoch()).count();
+}
 
 double CpuSeconds() {
     rusage use{};
@@ -138,7 +140,8 @@ void SayUsage(const char* phase, const Usage& from, const Usage& to, double fram
     Say("%s_switches_per_frame %.3f", phase,
         static_cast<double>(to.voluntarySwitches - from.voluntarySwitches + to.forcedSwitches - from.forcedSwitches) /
             frames);
-    Say("%s_forced_switches_per_frame %.3f", phase, static_cast<double>(to.forcedSwitches - from.forcedSwitches) / frames);
+    Say("%s_forced_switches_per_frame %.3f", phase,
+        static_cast<double>(to.forcedSwitches - from.forcedSwitches) / frames);
     Say("%s_sleeps_per_frame %.3f", phase, static_cast<double>(to.sleeps - from.sleeps) / frames);
 }
 
@@ -180,7 +183,8 @@ int main(int argc, char** argv) {
     for (int k = 0; k < 35; ++k) platform::WaitRetrace();
     SDL_SysWMinfo info;
     SDL_VERSION(&info.version);
-    unsigned long xid = SDL_GetWindowWMInfo(window, &info) && info.subsystem == SDL_SYSWM_X11 ? info.info.x11.window : 0;
+    unsigned long xid =
+        SDL_GetWindowWMInfo(window, &info) && info.subsystem == SDL_SYSWM_X11 ? info.info.x11.window : 0;
     int shownW = 0, shownH = 0;
     SDL_GetWindowSize(window, &shownW, &shownH);
     Say("window %lu %d %d", xid, shownW, shownH);
@@ -282,8 +286,9 @@ int main(int argc, char** argv) {
         if (previousIndex >= 0 && k - previousIndex > 1) missed += k - previousIndex - 1;
         previousIndex = k;
     }
-    const double meanInterval =
-        wakes.size() > 1 ? static_cast<double>(wakes.back() - wakes.front()) / 1e6 / static_cast<double>(wakes.size() - 1) : 0;
+    const double meanInterval = wakes.size() > 1 ? static_cast<double>(wakes.back() - wakes.front()) / 1e6 /
+                                                       static_cast<double>(wakes.size() - 1)
+                                                 : 0;
     // Drift: the wake-up lag in the first and the last tenth of the run.
     const std::size_t tenth = std::max<std::size_t>(1, deviation.size() / 10);
     // Medians, so that a wake delayed by other work on the machine does not

@@ -89,8 +89,8 @@ void ReadBlock(uint8_t* dest, size_t size, const void* where) {
         if (n < 0) Fail(ErrorNumber(errno), std::strerror(errno), where);
         if (n == 0)
             Fail(kErrDiskRead,
-                 "too short: the file ends before the end of a block (it must hold " +
-                     std::to_string(kResourceSize) + " bytes)",
+                 "too short: the file ends before the end of a block (it must hold " + std::to_string(kResourceSize) +
+                     " bytes)",
                  where);
         done += static_cast<size_t>(n);
     }

@@ -3,9 +3,9 @@
 #include <cmath>
 #include <cstdint>
 
+#include "match/farewell.h"
 #include "platform/platform.h"
 #include "state/game_state.h"
-#include "match/farewell.h"
 
 namespace {
 
@@ -41,8 +41,8 @@ long double BallSpeedNow() {
 void BatHit(uint8_t bat, float& normal, float& tangent, float along) {
     normal = static_cast<float>(normal * (1.0L + gs.bounceBoost / 100.0L));
     gs.ballSpeed = static_cast<float>(BallSpeedNow());
-    tangent = static_cast<float>(
-        tangent + (static_cast<long double>(along) - gs.paddlePos[bat]) * 4.0L / gs.paddleLen[bat]);
+    tangent =
+        static_cast<float>(tangent + (static_cast<long double>(along) - gs.paddlePos[bat]) * 4.0L / gs.paddleLen[bat]);
     gs.lastHitter = bat;
     RenormaliseSpeed();
 }

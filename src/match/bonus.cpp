@@ -137,8 +137,8 @@ void TrySpawnBonus() {
     const long double d0 = Dist(gs.ballX, gs.ballY);
     if (!(d0 > kSpawnDistance)) return;
     if (!(gs.lastHitter < 4)) return;
-    const long double d1 = Dist(static_cast<long double>(gs.ballX) + gs.ballVX,
-                                static_cast<long double>(gs.ballY) + gs.ballVY);
+    const long double d1 =
+        Dist(static_cast<long double>(gs.ballX) + gs.ballVX, static_cast<long double>(gs.ballY) + gs.ballVY);
     if (!(d1 > d0)) return;
     if (platform::Random(static_cast<uint32_t>((6 - gs.serveSpeed) * 10)) != 0) return;
 

@@ -63,7 +63,8 @@ void DimField() {
     for (int level = 63; level >= kDimmestLevel; --level) {
         platform::Delay(kDimStepMs);
         platform::DacSetWriteIndex(0);
-        for (int k = 0; k < kPaletteBytes; ++k) platform::DacWrite(static_cast<uint8_t>(gs.gamePalette[k] * level / 63));
+        for (int k = 0; k < kPaletteBytes; ++k)
+            platform::DacWrite(static_cast<uint8_t>(gs.gamePalette[k] * level / 63));
     }
 }
 
@@ -87,9 +88,7 @@ void FinalFade() {
     }
 }
 
-void DrawScoreDigit(int digit, int x, int y) {
-    CopySheetTransparent(gs.backBuffer, 124 + 6 * digit, 0, 6, 9, x, y);
-}
+void DrawScoreDigit(int digit, int x, int y) { CopySheetTransparent(gs.backBuffer, 124 + 6 * digit, 0, 6, 9, x, y); }
 
 }  // namespace
 

@@ -5,9 +5,9 @@
 
 #include "gfx/frame.h"
 #include "match/arena.h"
+#include "match/bats.h"
 #include "match/bonus.h"
 #include "match/match.h"
-#include "match/bats.h"
 #include "render/ball.h"
 #include "render/bat_sprites.h"
 #include "render/pulse.h"

@@ -14,8 +14,8 @@
 namespace {
 
 constexpr uint16_t kBatCentre = 100;
-constexpr float kNearLine = 20;   // 12 pixels inside the top and left bat lines
-constexpr float kFarLine = 179;   // 12 pixels inside the bottom and right bat lines
+constexpr float kNearLine = 20;  // 12 pixels inside the top and left bat lines
+constexpr float kFarLine = 179;  // 12 pixels inside the bottom and right bat lines
 constexpr float kMiddle = 100;
 // Until a bat touches the ball, the rally counts against the bat it was
 // served towards: 5 + that bat.

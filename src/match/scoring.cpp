@@ -55,9 +55,7 @@ bool ReachesLimit(uint16_t score) {
     return gs.targetScoreTens > 0 && score >= static_cast<uint16_t>(10 * gs.targetScoreTens);
 }
 
-bool IsMatchDecided() {
-    return ReachesLimit(gs.score[gs.lastHitter]) || gs.matchWon == 1;
-}
+bool IsMatchDecided() { return ReachesLimit(gs.score[gs.lastHitter]) || gs.matchWon == 1; }
 
 void EndRally() {
     AwardPoints();

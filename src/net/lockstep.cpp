@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "record/state_hash.h"
 #include "platform/retrace_grid.h"
+#include "record/state_hash.h"
 
 namespace net {
 
@@ -65,32 +65,33 @@ void Lockstep::Take(const SessionEvent& e) {
     using Kind = SessionEvent::Kind;
     Stream& s = streams_[e.peer % kMaxPeers];
     switch (e.kind) {
-    case Kind::PeerJoined: s.member = true; break;
-    case Kind::PeerLeft: s.member = false; break;
-    case Kind::Inputs:
-        if (e.peer != me_) s.member = true;
-        for (std::size_t i = 0; i < e.inputs.ticks.size(); ++i) {
-            const uint32_t tick = e.inputs.firstTick + static_cast<uint32_t>(i);
-            if (e.inputs.ticks[i].empty()) continue;
-            // The session hands on ticks in order and never one that every
-            // machine did not wait for; keys for a tick played already
-            // would mean the machines no longer agree.
-            if (tick < next_) {
-                ended_ = "keys of " + Machine(e.peer) + " came for tick " + std::to_string(tick) + ", already played";
-                return;
+        case Kind::PeerJoined: s.member = true; break;
+        case Kind::PeerLeft: s.member = false; break;
+        case Kind::Inputs:
+            if (e.peer != me_) s.member = true;
+            for (std::size_t i = 0; i < e.inputs.ticks.size(); ++i) {
+                const uint32_t tick = e.inputs.firstTick + static_cast<uint32_t>(i);
+                if (e.inputs.ticks[i].empty()) continue;
+                // The session hands on ticks in order and never one that every
+                // machine did not wait for; keys for a tick played already
+                // would mean the machines no longer agree.
+                if (tick < next_) {
+                    ended_ =
+                        "keys of " + Machine(e.peer) + " came for tick " + std::to_string(tick) + ", already played";
+                    return;
+                }
+                s.keys[tick] = e.inputs.ticks[i];
             }
-            s.keys[tick] = e.inputs.ticks[i];
-        }
-        s.known = std::max<uint32_t>(s.known, e.inputs.firstTick + static_cast<uint32_t>(e.inputs.ticks.size()));
-        break;
-    case Kind::StateHash:
-        theirHashes_[e.hash.tick].emplace_back(e.peer, e.hash.hash);
-        CheckHashes(e.hash.tick);
-        break;
-    case Kind::HostLeft:
-        hostLeft_ = true;
-        ended_ = "the host ended the session";
-        break;
+            s.known = std::max<uint32_t>(s.known, e.inputs.firstTick + static_cast<uint32_t>(e.inputs.ticks.size()));
+            break;
+        case Kind::StateHash:
+            theirHashes_[e.hash.tick].emplace_back(e.peer, e.hash.hash);
+            CheckHashes(e.hash.tick);
+            break;
+        case Kind::HostLeft:
+            hostLeft_ = true;
+            ended_ = "the host ended the session";
+            break;
     }
 }
 
@@ -166,8 +167,10 @@ void Lockstep::SyncToHost() {
     const std::optional<double> host = link_.HostTick(speed_);
     if (!host) return;
     const auto ideal = RealClock::now() - RealOffset(TickStartMicros(static_cast<uint64_t>(*host)));
-    if (*host > next_ + 2.0 * kMaxInputLead / 4) origin_ = ideal;
-    else origin_ += (ideal - origin_) / 16;
+    if (*host > next_ + 2.0 * kMaxInputLead / 4)
+        origin_ = ideal;
+    else
+        origin_ += (ideal - origin_) / 16;
 }
 
 void Lockstep::CheckHashes(uint32_t tick) {

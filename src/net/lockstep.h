@@ -22,9 +22,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/machine.h"
 #include "net/session/input_stream.h"
 #include "net/session/session.h"
+#include "platform/machine.h"
 
 namespace net {
 
@@ -97,7 +97,7 @@ public:
 private:
     struct Stream {
         bool member = false;
-        uint32_t known = 0;  // first tick whose keys are not known yet
+        uint32_t known = 0;                                         // first tick whose keys are not known yet
         std::map<uint32_t, std::vector<platform::Keystroke>> keys;  // ticks with keys, not yet delivered
     };
 
@@ -119,7 +119,7 @@ private:
     int delay_;
     uint32_t next_ = 0;  // the next tick to enter
     uint32_t lastKeyTick_ = 0;
-    uint64_t now_ = 0;   // virtual microseconds since the game began
+    uint64_t now_ = 0;  // virtual microseconds since the game began
     uint32_t nextToSend_;
     std::vector<platform::Keystroke> typed_;  // typed here, not yet scheduled
     std::array<Stream, kMaxPeers> streams_;
@@ -128,7 +128,8 @@ private:
     RealClock::time_point origin_;  // real time of tick 0
     double speed_ = 1.0;
     RealClock::duration RealOffset(uint64_t micros) const {
-        return std::chrono::duration_cast<RealClock::duration>(std::chrono::duration<double, std::micro>(micros / speed_));
+        return std::chrono::duration_cast<RealClock::duration>(
+            std::chrono::duration<double, std::micro>(micros / speed_));
     }
     std::map<uint32_t, uint64_t> ownHashes_;
     std::map<uint32_t, std::vector<std::pair<uint8_t, uint64_t>>> theirHashes_;

@@ -43,8 +43,7 @@ uint8_t TakeKeyByte() {
 
 void Randomize() {
     TimeOfDay t = GetTime();
-    gMachine.randSeed = ((static_cast<uint32_t>(t.hour) * 60 + t.minute) * 60 + t.second) * 100 +
-                        t.hundredths;
+    gMachine.randSeed = ((static_cast<uint32_t>(t.hour) * 60 + t.minute) * 60 + t.second) * 100 + t.hundredths;
 }
 
 uint32_t Random(uint32_t n) {
@@ -82,9 +81,8 @@ void SetQuitHandler(void (*handler)()) { gMachine.quitHandler = handler; }
 
 void LoadDefaultPalette() {
     static constexpr uint8_t kEga[16][3] = {
-        {0, 0, 0},    {0, 0, 42},   {0, 42, 0},   {0, 42, 42},  {42, 0, 0},   {42, 0, 42},
-        {42, 21, 0},  {42, 42, 42}, {21, 21, 21}, {21, 21, 63}, {21, 63, 21}, {21, 63, 63},
-        {63, 21, 21}, {63, 21, 63}, {63, 63, 21}, {63, 63, 63}};
+        {0, 0, 0},    {0, 0, 42},   {0, 42, 0},   {0, 42, 42},  {42, 0, 0},   {42, 0, 42},  {42, 21, 0},  {42, 42, 42},
+        {21, 21, 21}, {21, 21, 63}, {21, 63, 21}, {21, 63, 63}, {63, 21, 21}, {63, 21, 63}, {63, 63, 21}, {63, 63, 63}};
     static constexpr uint8_t kGrey[16] = {0, 5, 8, 11, 14, 17, 20, 24, 28, 32, 36, 40, 45, 50, 56, 63};
     Machine& m = gMachine;
     for (int c = 0; c < 16; ++c)
@@ -93,18 +91,36 @@ void LoadDefaultPalette() {
         for (int k = 0; k < 3; ++k) m.dac[(16 + c) * 3 + k] = kGrey[c];
     // The rest: a hue wheel at three brightness levels, as the card has.
     for (int c = 32; c < 256; ++c) {
-        int band = (c - 32) / 72;            // brightness band
-        int hue = (c - 32) % 24;             // position on the wheel
+        int band = (c - 32) / 72;  // brightness band
+        int hue = (c - 32) % 24;   // position on the wheel
         int top = band == 0 ? 63 : band == 1 ? 28 : 16;
         int seg = hue / 4, f = (hue % 4) * top / 4;
         int r = 0, g = 0, b = 0;
         switch (seg) {
-            case 0: b = top; r = f; break;
-            case 1: r = top; b = top - f; break;
-            case 2: r = top; g = f; break;
-            case 3: g = top; r = top - f; break;
-            case 4: g = top; b = f; break;
-            default: b = top; g = top - f; break;
+            case 0:
+                b = top;
+                r = f;
+                break;
+            case 1:
+                r = top;
+                b = top - f;
+                break;
+            case 2:
+                r = top;
+                g = f;
+                break;
+            case 3:
+                g = top;
+                r = top - f;
+                break;
+            case 4:
+                g = top;
+                b = f;
+                break;
+            default:
+                b = top;
+                g = top - f;
+                break;
         }
         m.dac[c * 3] = static_cast<uint8_t>(r);
         m.dac[c * 3 + 1] = static_cast<uint8_t>(g);
@@ -117,8 +133,8 @@ void FormatRuntimeError(char* out, std::size_t size, int code, const void* addre
     // The address shown is the call's place in the program, split the way
     // a segment:offset pair reads.
     auto a = reinterpret_cast<uintptr_t>(address);
-    std::snprintf(out, size, "Runtime error %d at %04X:%04X.", code,
-                  static_cast<unsigned>((a >> 16) & 0xFFFF), static_cast<unsigned>(a & 0xFFFF));
+    std::snprintf(out, size, "Runtime error %d at %04X:%04X.", code, static_cast<unsigned>((a >> 16) & 0xFFFF),
+                  static_cast<unsigned>(a & 0xFFFF));
 }
 
 }  // namespace platform

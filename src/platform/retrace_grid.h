@@ -27,7 +27,8 @@ constexpr int64_t PointNanos(int64_t k) {
 // The number of the first retrace strictly after `elapsed` nanoseconds.
 constexpr int64_t IndexAfterNanos(int64_t elapsed) {
     if (elapsed < 0) return 0;
-    auto k = static_cast<int64_t>(elapsed * static_cast<__int128>(kPointsPerThousandSeconds) / kNanosPerThousandSeconds);
+    auto k =
+        static_cast<int64_t>(elapsed * static_cast<__int128>(kPointsPerThousandSeconds) / kNanosPerThousandSeconds);
     // The estimate is off by at most one either way because PointNanos rounds down.
     while (k > 0 && PointNanos(k - 1) > elapsed) --k;
     while (PointNanos(k) <= elapsed) ++k;

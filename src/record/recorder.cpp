@@ -5,9 +5,9 @@
 #include <memory>
 
 #include "platform/machine.h"
+#include "platform/retrace_grid.h"
 #include "record/output_digest.h"
 #include "record/recording_file.h"
-#include "platform/retrace_grid.h"
 
 namespace record {
 
@@ -30,9 +30,7 @@ platform::TimeOfDay TimeOf(uint32_t h) {
 
 class Recorder {
 public:
-    explicit Recorder(std::string path) : path_(std::move(path)) {
-        rec_.pic = FingerprintOfGamePic();
-    }
+    explicit Recorder(std::string path) : path_(std::move(path)) { rec_.pic = FingerprintOfGamePic(); }
 
     void Begin(Call call) {
         if (depth_++ > 0) return;
@@ -41,7 +39,10 @@ public:
         waitStart_.reset();
         if (call == Call::ReadKey && !platform::KeyWaiting()) waitStart_ = SteadyClock::now();
     }
-    void End() { --depth_; waitStart_.reset(); }
+    void End() {
+        --depth_;
+        waitStart_.reset();
+    }
 
     bool Key(platform::Keystroke k) {
         NoteWait();
@@ -69,7 +70,8 @@ public:
         rec_.exitCode = static_cast<uint32_t>(code) & 0xFF;
         rec_.finalCheck = digest_.Check();
         const std::string error = WriteFileAtomically(path_, Encode(rec_));
-        if (!error.empty()) std::fprintf(stderr, "zelko: cannot write the recording %s: %s\n", path_.c_str(), error.c_str());
+        if (!error.empty())
+            std::fprintf(stderr, "zelko: cannot write the recording %s: %s\n", path_.c_str(), error.c_str());
     }
 
 private:
@@ -120,8 +122,8 @@ public:
         if (depth_++ > 0) return;
         const uint64_t index = report_.calls++;
         if (index >= rec_.calls)
-            Fail("the game goes on past the end of the recording (boundary call " + std::to_string(index) +
-                     ", frame " + std::to_string(report_.frames) + ")");
+            Fail("the game goes on past the end of the recording (boundary call " + std::to_string(index) + ", frame " +
+                 std::to_string(report_.frames) + ")");
         digest_.Colours();
         switch (call) {
             case Call::Delay:
@@ -155,8 +157,8 @@ public:
             }
         }
         if (call == Call::ReadKey && !platform::KeyWaiting())
-            Fail("the game waits for a key that the recording does not have (boundary call " +
-                     std::to_string(index) + ", frame " + std::to_string(report_.frames) + ")");
+            Fail("the game waits for a key that the recording does not have (boundary call " + std::to_string(index) +
+                 ", frame " + std::to_string(report_.frames) + ")");
     }
     void End() { --depth_; }
 
@@ -171,7 +173,7 @@ public:
     platform::TimeOfDay Reading() {
         if (run_ >= rec_.clock.size())
             Fail("the game reads the clock more often than the recording did (boundary call " +
-                     std::to_string(report_.calls - 1) + ")");
+                 std::to_string(report_.calls - 1) + ")");
         const uint32_t h = rec_.clock[run_].hundredths;
         if (++usedInRun_ == rec_.clock[run_].count) {
             ++run_;
@@ -236,8 +238,8 @@ private:
     Recording rec_;
     ReplayReport report_;
     OutputDigest digest_;
-    std::size_t next_ = 0;          // next event
-    std::size_t run_ = 0;           // clock run being read
+    std::size_t next_ = 0;  // next event
+    std::size_t run_ = 0;   // clock run being read
     uint32_t usedInRun_ = 0;
     int depth_ = 0;
     bool feeding_ = false;

@@ -47,8 +47,8 @@ struct ReplayFailure : std::runtime_error {
 
 // The first place where a replay differs from its recording.
 struct Mismatch {
-    uint64_t frame;      // the check that differed was taken after this frame
-    uint64_t lastGood;   // the last frame whose check agreed (0: none)
+    uint64_t frame;     // the check that differed was taken after this frame
+    uint64_t lastGood;  // the last frame whose check agreed (0: none)
     std::string what;
 };
 

@@ -13,9 +13,9 @@ namespace {
 // The fields from the first up to lastKey lie end to end (no padding whose
 // bytes could differ), so they are hashed as one block.
 constexpr std::size_t kPlainFields = offsetof(GameState, lastKey) + sizeof(GameState::lastKey);
-constexpr std::size_t kFieldBytes =
-    10 + sizeof(GameState::score) + 2 * kPaletteBytes + 2 + 4 + 4 + 2 * 2 + 5 * 2 + 4 * 2 + 4 * 2 + 2 * 2 +
-    6 * sizeof(float) + 16 * sizeof(float) + 2 * kTrigEntries * sizeof(float) + 2;
+constexpr std::size_t kFieldBytes = 10 + sizeof(GameState::score) + 2 * kPaletteBytes + 2 + 4 + 4 + 2 * 2 + 5 * 2 +
+                                    4 * 2 + 4 * 2 + 2 * 2 + 6 * sizeof(float) + 16 * sizeof(float) +
+                                    2 * kTrigEntries * sizeof(float) + 2;
 static_assert(kPlainFields == kFieldBytes, "the game state's fields have gaps: hash them one by one");
 
 }  // namespace

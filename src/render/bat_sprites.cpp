@@ -21,8 +21,8 @@ struct Span {
 Span SpanOf(uint8_t n) {
     const unsigned p = gs.paddlePos[n];
     const unsigned len = gs.paddleLen[n];
-    return {static_cast<int>(p - len / 2), static_cast<int>(p - (len - 26) / 2),
-            static_cast<int>(p + (len - 26) / 2), static_cast<int>(p + len / 2), static_cast<int>(len - 26)};
+    return {static_cast<int>(p - len / 2), static_cast<int>(p - (len - 26) / 2), static_cast<int>(p + (len - 26) / 2),
+            static_cast<int>(p + len / 2), static_cast<int>(len - 26)};
 }
 
 // Top (sheet columns 27..53) or bottom bat (0..26): left cap, middle, right cap.
@@ -32,8 +32,7 @@ void DrawAcross(const Span& s, int sheetX, int screenY, const int* trim) {
         CopySheetOpaque(out, sheetX + trim[r], r, kCap - trim[r], 1, s.a + trim[r], screenY + r);
     for (int r = 0; r < kThick; ++r)
         FillRun(out, s.b, screenY + r, s.middle, gs.spriteSheet[r * kRowBytes + sheetX + kCap]);
-    for (int r = 0; r < kThick; ++r)
-        CopySheetOpaque(out, sheetX + kCap + 1, r, kCap - trim[r], 1, s.e, screenY + r);
+    for (int r = 0; r < kThick; ++r) CopySheetOpaque(out, sheetX + kCap + 1, r, kCap - trim[r], 1, s.e, screenY + r);
 }
 
 // Left (sheet columns 0..5) or right bat (6..11), in sheet rows 6..32.

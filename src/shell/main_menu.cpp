@@ -5,9 +5,9 @@
 #include "gfx/resource.h"
 #include "platform/platform.h"
 #include "shell/credits.h"
-#include "state/game_state.h"
 #include "shell/menu_cursor.h"
 #include "shell/options_menu.h"
+#include "state/game_state.h"
 
 namespace {
 

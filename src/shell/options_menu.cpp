@@ -3,8 +3,8 @@
 #include "gfx/frame.h"
 #include "platform/platform.h"
 #include "shell/clock_wait.h"
-#include "state/game_state.h"
 #include "shell/menu_cursor.h"
+#include "state/game_state.h"
 
 namespace {
 
@@ -134,8 +134,7 @@ void HandleOptionsKey() {
 }
 
 bool OptionsClosing() {
-    return gs.lastKey == kKeyEsc ||
-           ((gs.lastKey == kKeyEnter || gs.lastKey == kKeySpace) && gs.cursor == kItemBack);
+    return gs.lastKey == kKeyEsc || ((gs.lastKey == kKeyEnter || gs.lastKey == kKeySpace) && gs.cursor == kItemBack);
 }
 
 }  // namespace

@@ -9,8 +9,8 @@
 #include "match/match.h"
 #include "platform/platform.h"
 #include "shell/clock_wait.h"
-#include "state/game_state.h"
 #include "shell/main_menu.h"
+#include "state/game_state.h"
 
 namespace {
 

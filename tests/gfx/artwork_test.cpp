@@ -53,9 +53,7 @@ protected:
 
 std::vector<uint8_t> ArtworkTest::file_;
 
-TEST_F(ArtworkTest, FileHasExactlyTheBlocksTheGameReads) {
-    EXPECT_EQ(file_.size(), static_cast<size_t>(kFileSize));
-}
+TEST_F(ArtworkTest, FileHasExactlyTheBlocksTheGameReads) { EXPECT_EQ(file_.size(), static_cast<size_t>(kFileSize)); }
 
 TEST_F(ArtworkTest, MenuUnderTheOptionsPanelIsCopiedIntoTheSheet) {
     // Closing the options screen puts sheet (0, 110, 168, 76) back at (77, 94).
@@ -70,19 +68,32 @@ struct CatalogueEntry {
 };
 
 constexpr CatalogueEntry kCatalogue[] = {
-    {"bottom bat left cap", {0, 0, 13, 6}},   {"bottom bat middle", {13, 0, 1, 6}},
-    {"bottom bat right cap", {14, 0, 13, 6}}, {"top bat left cap", {27, 0, 13, 6}},
-    {"top bat middle", {40, 0, 1, 6}},        {"top bat right cap", {41, 0, 13, 6}},
-    {"cover patch", {54, 0, 25, 7}},          {"scoreboard digits", {124, 0, 60, 9}},
-    {"scoreboard left", {216, 0, 104, 93}},   {"scoreboard right", {216, 93, 104, 93}},
-    {"left bat top cap", {0, 6, 6, 13}},      {"left bat middle", {0, 19, 6, 1}},
-    {"left bat bottom cap", {0, 20, 6, 13}},  {"right bat top cap", {6, 6, 6, 13}},
-    {"right bat middle", {6, 19, 6, 1}},      {"right bat bottom cap", {6, 20, 6, 13}},
-    {"bonus core", {19, 6, 11, 6}},           {"bonus left wing", {12, 7, 8, 6}},
-    {"bonus right wing", {29, 7, 8, 6}},      {"bonus burst", {12, 13, 30, 14}},
-    {"options panel", {0, 33, 168, 76}},      {"no-limit picture", {126, 12, 82, 10}},
-    {"player digit background", {88, 42, 7, 7}}, {"score-limit eraser", {80, 58, 82, 10}},
-    {"serve digit background", {117, 78, 7, 7}},  {"menu under the panel", {0, 110, 168, 76}},
+    {"bottom bat left cap", {0, 0, 13, 6}},
+    {"bottom bat middle", {13, 0, 1, 6}},
+    {"bottom bat right cap", {14, 0, 13, 6}},
+    {"top bat left cap", {27, 0, 13, 6}},
+    {"top bat middle", {40, 0, 1, 6}},
+    {"top bat right cap", {41, 0, 13, 6}},
+    {"cover patch", {54, 0, 25, 7}},
+    {"scoreboard digits", {124, 0, 60, 9}},
+    {"scoreboard left", {216, 0, 104, 93}},
+    {"scoreboard right", {216, 93, 104, 93}},
+    {"left bat top cap", {0, 6, 6, 13}},
+    {"left bat middle", {0, 19, 6, 1}},
+    {"left bat bottom cap", {0, 20, 6, 13}},
+    {"right bat top cap", {6, 6, 6, 13}},
+    {"right bat middle", {6, 19, 6, 1}},
+    {"right bat bottom cap", {6, 20, 6, 13}},
+    {"bonus core", {19, 6, 11, 6}},
+    {"bonus left wing", {12, 7, 8, 6}},
+    {"bonus right wing", {29, 7, 8, 6}},
+    {"bonus burst", {12, 13, 30, 14}},
+    {"options panel", {0, 33, 168, 76}},
+    {"no-limit picture", {126, 12, 82, 10}},
+    {"player digit background", {88, 42, 7, 7}},
+    {"score-limit eraser", {80, 58, 82, 10}},
+    {"serve digit background", {117, 78, 7, 7}},
+    {"menu under the panel", {0, 110, 168, 76}},
 };
 
 TEST_F(ArtworkTest, EveryCatalogueRectangleHoldsArt) {
@@ -163,8 +174,7 @@ TEST_F(ArtworkTest, AreasUnderDigitPlacesAreFlat) {
         };
         const uint8_t first = at(a.r.x, a.r.y);
         for (int y = a.r.y; y < a.r.y + a.r.h; ++y)
-            for (int x = a.r.x; x < a.r.x + a.r.w; ++x)
-                ASSERT_EQ(at(x, y), first) << a.name << " at " << x << "," << y;
+            for (int x = a.r.x; x < a.r.x + a.r.w; ++x) ASSERT_EQ(at(x, y), first) << a.name << " at " << x << "," << y;
     }
 }
 
@@ -213,7 +223,8 @@ TEST_F(ArtworkTest, ScoreboardStaysBrightOverTheDimmedField) {
         for (int y = r.y; y < r.y + r.h; ++y)
             for (int x = r.x; x < r.x + r.w; ++x) {
                 const int c = Sheet(x, y);
-                ASSERT_TRUE(c == 0 || Highlighted(c) || (c >= 224 && c <= 227)) << "colour " << c << " at " << x << "," << y;
+                ASSERT_TRUE(c == 0 || Highlighted(c) || (c >= 224 && c <= 227))
+                    << "colour " << c << " at " << x << "," << y;
             }
 }
 
@@ -275,11 +286,28 @@ TEST_F(ArtworkTest, BatsAreSolidWhereverTheGameCopiesThem) {
     };
     const Row rows[] = {
         // bottom bat, rows 194..199
-        {0, 2, 24}, {1, 1, 25}, {2, 0, 26}, {3, 0, 26}, {4, 0, 26}, {5, 1, 25},
+        {0, 2, 24},
+        {1, 1, 25},
+        {2, 0, 26},
+        {3, 0, 26},
+        {4, 0, 26},
+        {5, 1, 25},
         // top bat, rows 0..5
-        {0, 28, 52}, {1, 27, 53}, {2, 27, 53}, {3, 27, 53}, {4, 28, 52}, {5, 29, 51},
+        {0, 28, 52},
+        {1, 27, 53},
+        {2, 27, 53},
+        {3, 27, 53},
+        {4, 28, 52},
+        {5, 29, 51},
         // left and right bats, sheet rows 6..32
-        {6, 1, 3}, {6, 8, 10}, {7, 0, 4}, {7, 7, 11}, {31, 0, 4}, {31, 7, 11}, {32, 1, 3}, {32, 8, 10},
+        {6, 1, 3},
+        {6, 8, 10},
+        {7, 0, 4},
+        {7, 7, 11},
+        {31, 0, 4},
+        {31, 7, 11},
+        {32, 1, 3},
+        {32, 8, 10},
     };
     auto edgeIsBlack = [&](int sheetY, int sheetX) {
         // The screen strip that a bat's pixel can land on, over all positions.
@@ -316,11 +344,10 @@ TEST_F(ArtworkTest, BonusRowsAreSolid) {
         int x, y, w;
     };
     const Span spans[] = {
-        {21, 6, 7},   {20, 7, 9},   {19, 8, 11},  {19, 9, 11},  {19, 10, 11}, {20, 11, 9},  {15, 7, 1},
-        {14, 8, 3},   {13, 9, 6},   {12, 10, 7},  {13, 11, 7},  {14, 12, 3},  {33, 7, 1},   {32, 8, 3},
-        {30, 9, 6},   {30, 10, 7},  {29, 11, 7},  {32, 12, 3},  {19, 13, 17}, {14, 14, 25}, {13, 15, 27},
-        {12, 16, 29}, {12, 17, 30}, {12, 18, 30}, {12, 19, 30}, {12, 20, 30}, {13, 21, 29}, {13, 22, 28},
-        {14, 23, 26}, {15, 24, 24}, {16, 25, 21}, {20, 26, 17},
+        {21, 6, 7},   {20, 7, 9},   {19, 8, 11},  {19, 9, 11},  {19, 10, 11}, {20, 11, 9},  {15, 7, 1},   {14, 8, 3},
+        {13, 9, 6},   {12, 10, 7},  {13, 11, 7},  {14, 12, 3},  {33, 7, 1},   {32, 8, 3},   {30, 9, 6},   {30, 10, 7},
+        {29, 11, 7},  {32, 12, 3},  {19, 13, 17}, {14, 14, 25}, {13, 15, 27}, {12, 16, 29}, {12, 17, 30}, {12, 18, 30},
+        {12, 19, 30}, {12, 20, 30}, {13, 21, 29}, {13, 22, 28}, {14, 23, 26}, {15, 24, 24}, {16, 25, 21}, {20, 26, 17},
     };
     for (const Span& s : spans)
         for (int x = s.x; x < s.x + s.w; ++x) EXPECT_NE(Sheet(x, s.y), 0) << "at " << x << "," << s.y;

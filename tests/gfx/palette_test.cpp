@@ -1,7 +1,8 @@
 // Fades, the black palette and the colour table they write to.
+#include "gfx/palette.h"
+
 #include <gtest/gtest.h>
 
-#include "gfx/palette.h"
 #include "platform/machine.h"
 #include "support/harness.h"
 
@@ -10,7 +11,7 @@ using namespace zelko_test;
 namespace {
 
 class FadeTest : public GameTest {
-   protected:
+protected:
     // DAC contents (entries 0 and 1) at every level a fade loads, in order.
     std::vector<std::array<uint8_t, 6>> RecordLevels(void (*fade)(uint8_t), uint8_t which) {
         static std::vector<std::array<uint8_t, 6>> seen;

@@ -18,8 +18,17 @@ namespace fs = std::filesystem;
 namespace {
 
 enum class Setup {
-    Missing, Empty, OneByteShort, ExactSize, Longer, Directory, ReadOnly, Unreadable,
-    Fifo, EndlessDevice, Terminal
+    Missing,
+    Empty,
+    OneByteShort,
+    ExactSize,
+    Longer,
+    Directory,
+    ReadOnly,
+    Unreadable,
+    Fifo,
+    EndlessDevice,
+    Terminal
 };
 
 struct FileCase {
@@ -117,17 +126,16 @@ TEST_P(ResourceFileTest, LoadsOrFailsWithItsRuntimeError) {
     gTerminalMaster = -1;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Files, ResourceFileTest,
-    ::testing::Values(FileCase{"Missing", Setup::Missing, 2, "not found"},
-                      FileCase{"Empty", Setup::Empty, 100, "too short"},
-                      FileCase{"OneByteShort", Setup::OneByteShort, 100, "too short"},
-                      FileCase{"ExactSize", Setup::ExactSize, 0, nullptr},
-                      FileCase{"Longer", Setup::Longer, 0, nullptr},
-                      FileCase{"Directory", Setup::Directory, 5, "is a directory"},
-                      FileCase{"WriteProtected", Setup::ReadOnly, 0, nullptr},
-                      FileCase{"Unreadable", Setup::Unreadable, 5, nullptr},
-                      FileCase{"Fifo", Setup::Fifo, 5, "is a FIFO"},
-                      FileCase{"EndlessDevice", Setup::EndlessDevice, 5, "is a character device"},
-                      FileCase{"Terminal", Setup::Terminal, 5, "is a character device"}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Files, ResourceFileTest,
+                         ::testing::Values(FileCase{"Missing", Setup::Missing, 2, "not found"},
+                                           FileCase{"Empty", Setup::Empty, 100, "too short"},
+                                           FileCase{"OneByteShort", Setup::OneByteShort, 100, "too short"},
+                                           FileCase{"ExactSize", Setup::ExactSize, 0, nullptr},
+                                           FileCase{"Longer", Setup::Longer, 0, nullptr},
+                                           FileCase{"Directory", Setup::Directory, 5, "is a directory"},
+                                           FileCase{"WriteProtected", Setup::ReadOnly, 0, nullptr},
+                                           FileCase{"Unreadable", Setup::Unreadable, 5, nullptr},
+                                           FileCase{"Fifo", Setup::Fifo, 5, "is a FIFO"},
+                                           FileCase{"EndlessDevice", Setup::EndlessDevice, 5, "is a character device"},
+                                           FileCase{"Terminal", Setup::Terminal, 5, "is a character device"}),
+                         [](const auto& info) { return std::string(info.param.name); });

@@ -46,8 +46,7 @@ bool ScoreboardOnScreen() {
     const uint8_t* screen = platform::VideoMemory();
     for (int y = 0; y < 41; ++y) {
         if (std::memcmp(screen + (54 + y) * 320 + 56, gs.spriteSheet + y * 320 + 216, 104) != 0) return false;
-        if (std::memcmp(screen + (54 + y) * 320 + 160, gs.spriteSheet + (93 + y) * 320 + 216, 104) != 0)
-            return false;
+        if (std::memcmp(screen + (54 + y) * 320 + 160, gs.spriteSheet + (93 + y) * 320 + 216, 104) != 0) return false;
     }
     return true;
 }
@@ -66,7 +65,7 @@ bool DimmedWithHighlights() {
 }
 
 class BonusMatchTest : public ::testing::Test {
-   protected:
+protected:
     void SetUp() override { fs::copy_file(BuiltPic(), dir_.path() / "ZELKO.PIC"); }
     ScopedWorkDir dir_;
 };

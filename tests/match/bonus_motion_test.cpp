@@ -12,7 +12,7 @@ using namespace zelko_test;
 namespace {
 
 class BonusMotionTest : public GameTest {
-   protected:
+protected:
     void Stand(uint8_t parts, int16_t spin, int16_t angle, float scale) {
         gs.bonusState = 2;
         gs.bonusParts = parts;
@@ -51,11 +51,21 @@ TEST_F(BonusMotionTest, RadiusStepsBySpeedBand) {
         float to;
     };
     const Case cases[] = {
-        {0.0f, 0.3f},      {-15.0f, -14.8f}, {30.0f, 30.1f},   {-50.0f, -49.9f},
-        {9.85f, 10.05f},   {19.95f, 20.05f}, {-20.05f, -19.85f}, {-10.05f, -9.75f},
-        {69.85f, 69.95f},  {69.95f, -70.0f}, {70.0f, -70.0f},
+        {0.0f, 0.3f},
+        {-15.0f, -14.8f},
+        {30.0f, 30.1f},
+        {-50.0f, -49.9f},
+        {9.85f, 10.05f},
+        {19.95f, 20.05f},
+        {-20.05f, -19.85f},
+        {-10.05f, -9.75f},
+        {69.85f, 69.95f},
+        {69.95f, -70.0f},
+        {70.0f, -70.0f},
         // Sums that land exactly on a band edge leave the band.
-        {9.7999992f, 10.0f}, {-10.2000008f, -10.0f}, {-20.1f, -20.0f},
+        {9.7999992f, 10.0f},
+        {-10.2000008f, -10.0f},
+        {-20.1f, -20.0f},
     };
     for (const Case& c : cases) {
         Stand(3, 1, 0, c.from);
@@ -73,12 +83,9 @@ TEST_F(BonusMotionTest, AngleSequencesWrapWith628Added) {
         std::vector<int16_t> then;
     };
     const Case cases[] = {
-        {"forwards by one", 1, 1, 626, {627, 628, 0, 1}},
-        {"forwards by two", 3, 1, 625, {627, 0, 2}},
-        {"forwards by two from 628", 3, 1, 628, {1, 3}},
-        {"backwards by one", 2, -1, 2, {1, 0, 627, 626}},
-        {"backwards by two", 3, -1, 4, {2, 0, 626, 624}},
-        {"backwards by two from 1", 3, -1, 3, {1, 627, 625}},
+        {"forwards by one", 1, 1, 626, {627, 628, 0, 1}}, {"forwards by two", 3, 1, 625, {627, 0, 2}},
+        {"forwards by two from 628", 3, 1, 628, {1, 3}},  {"backwards by one", 2, -1, 2, {1, 0, 627, 626}},
+        {"backwards by two", 3, -1, 4, {2, 0, 626, 624}}, {"backwards by two from 1", 3, -1, 3, {1, 627, 625}},
     };
     for (const Case& c : cases) {
         Stand(c.parts, c.spin, c.start, 30.0f);

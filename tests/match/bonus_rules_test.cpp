@@ -17,7 +17,7 @@ namespace {
 enum class Piece { None, Core, LeftWing, RightWing };
 
 class BonusRulesTest : public GameTest {
-   protected:
+protected:
     void SetUp() override {
         GameTest::SetUp();
         Standing();
@@ -123,7 +123,7 @@ TEST_F(BonusRulesTest, HitThrowsTheBallOffAtTheFrameSpeed) {
         float speed;
     };
     const Case cases[] = {
-        {Piece::Core, 100, 3.7f},     {Piece::Core, 100, 2.0f},   {Piece::LeftWing, 91, 3.0f},
+        {Piece::Core, 100, 3.7f},    {Piece::Core, 100, 2.0f},      {Piece::LeftWing, 91, 3.0f},
         {Piece::LeftWing, 91, 9.5f}, {Piece::RightWing, 109, 4.2f},
     };
     for (const Case& c : cases) {
@@ -160,11 +160,10 @@ TEST_F(BonusRulesTest, AwardReachingTheLimitDecidesTheMatch) {
         bool decided;
     };
     const Case cases[] = {
-        {1, 7, 100, 10, true},   // core +3 lands on the limit
-        {1, 9, 91, 10, true},    // a wing's point
-        {1, 8, 109, 9, false},
-        {3, 29, 100, 32, true},  // passing the limit counts as well
-        {0, 500, 100, 503, false},  // no limit
+        {1, 7, 100, 10, true},                              // core +3 lands on the limit
+        {1, 9, 91, 10, true},                               // a wing's point
+        {1, 8, 109, 9, false},     {3, 29, 100, 32, true},  // passing the limit counts as well
+        {0, 500, 100, 503, false},                          // no limit
     };
     for (const Case& c : cases) {
         Standing();

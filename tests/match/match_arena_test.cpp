@@ -29,7 +29,7 @@ void Place(const Ball& b) {
 }
 
 class MatchArenaTest : public ::testing::TestWithParam<DeflectCase> {
-   protected:
+protected:
     void SetUp() override { ResetGameState(); }
 };
 
@@ -50,7 +50,8 @@ TEST_P(MatchArenaTest, BallEndsOnOrOutsideTheLineWithItsVelocityMirrored) {
 INSTANTIATE_TEST_SUITE_P(
     Corners, MatchArenaTest,
     ::testing::Values(
-        DeflectCase{"top-left, depth 22, two back-steps to exactly 23", {10, 12, -2.5f, -2.5f}, {10.5f, 12.5f, 2.5f, 2.5f}},
+        DeflectCase{
+            "top-left, depth 22, two back-steps to exactly 23", {10, 12, -2.5f, -2.5f}, {10.5f, 12.5f, 2.5f, 2.5f}},
         DeflectCase{"top-right, depth 16, ten back-steps to 23.5", {190, 7, 2.5f, -5}, {187.5f, 12, -5, 2.5f}},
         DeflectCase{"top-right at depth 24 is outside", {185, 10, 2.5f, -5}, {185, 10, 2.5f, -5}},
         DeflectCase{"top-left exactly on the line", {11.5f, 11.5f, -1, -2}, {11.5f, 11.5f, -1, -2}},

@@ -13,7 +13,7 @@ using namespace zelko_test;
 namespace {
 
 class MatchPaddlesTest : public GameTest {
-   protected:
+protected:
     void SetUp() override {
         GameTest::SetUp();
         gs.lastPaddle = 3;
@@ -54,7 +54,7 @@ TEST_F(MatchPaddlesTest, BatsStopAtTheirLimits) {
         uint16_t limit;
     };
     // Bats 2 and 3 reach one pixel higher than 0 and 1 reach to the left.
-    const Case cases[] = {{0, 40, -4, 32}, {1, 40, -4, 32}, {2, 40, -4, 31}, {3, 40, -4, 31},
+    const Case cases[] = {{0, 40, -4, 32},  {1, 40, -4, 32},  {2, 40, -4, 31},  {3, 40, -4, 31},
                           {0, 160, 4, 168}, {1, 160, 4, 168}, {2, 160, 4, 168}, {3, 160, 4, 168}};
     for (const Case& c : cases) {
         gs.paddlePos[c.bat] = c.from;
@@ -127,12 +127,12 @@ TEST_F(MatchPaddlesTest, ContactNeedsTheBallBeyondTheLineAndWithinTheSpan) {
     };
     // All bats at 100: spans 82..118.
     const Case cases[] = {
-        {"top span start", 82, 7.99f, true},       {"top span end", 118, 7.99f, true},
-        {"top just before", 81.99f, 7.99f, false}, {"top just beyond", 118.01f, 7.99f, false},
-        {"on the top line", 100, 8, false},        {"bottom line", 100, 191, false},
-        {"beyond bottom", 100, 191.01f, true},     {"left span end", 7.99f, 118, true},
+        {"top span start", 82, 7.99f, true},         {"top span end", 118, 7.99f, true},
+        {"top just before", 81.99f, 7.99f, false},   {"top just beyond", 118.01f, 7.99f, false},
+        {"on the top line", 100, 8, false},          {"bottom line", 100, 191, false},
+        {"beyond bottom", 100, 191.01f, true},       {"left span end", 7.99f, 118, true},
         {"left just beyond", 7.99f, 118.01f, false}, {"on the left line", 8, 100, false},
-        {"right span start", 191.01f, 82, true},   {"on the right line", 191, 100, false},
+        {"right span start", 191.01f, 82, true},     {"on the right line", 191, 100, false},
     };
     for (const Case& c : cases) {
         Ball(c.x, c.y, 1, 1);

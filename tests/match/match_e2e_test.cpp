@@ -14,11 +14,11 @@ namespace fs = std::filesystem;
 namespace {
 
 struct Round {
-    bool servedDown;          // from (100, 20) towards the bottom bat
-    uint64_t startFrame;      // the first frame, shown while black
+    bool servedDown;      // from (100, 20) towards the bottom bat
+    uint64_t startFrame;  // the first frame, shown while black
     uint64_t startMicros;
     std::vector<uint64_t> presentMicros;  // every later frame of the round
-    bool batsAtLeftLimits = false;         // in the rally's last frame
+    bool batsAtLeftLimits = false;        // in the rally's last frame
     bool topBatShownAtLimit = false;
     bool panelShowsScores = false;
     uint16_t scoresAtKey[2] = {0, 0};
@@ -93,7 +93,7 @@ void OnKeyRead(uint8_t byte) {
 }
 
 class MatchEndToEndTest : public ::testing::Test {
-   protected:
+protected:
     void SetUp() override { fs::copy_file(BuiltPic(), dir_.path() / "ZELKO.PIC"); }
     ScopedWorkDir dir_;
 };

@@ -30,7 +30,7 @@ bool IsHighlightColour(int c) {
 }
 
 class MatchEndTest : public GameTest {
-   protected:
+protected:
     // Records the colour table at every wait, at the presentation of the
     // scoreboard, and every key read, while ShowMatchEnd runs.
     void Run() {
@@ -41,7 +41,10 @@ class MatchEndTest : public GameTest {
                     atPresent_ = {headless::NowMicros() / 1000, Dac()};
                     presented_ = true;
                 },
-            .onTime = [this](uint64_t now) { (finalKeyRead_ ? afterKey_ : beforeKey_).push_back({now / 1000, Dac()}); },
+            .onTime =
+                [this](uint64_t now) {
+                    (finalKeyRead_ ? afterKey_ : beforeKey_).push_back({now / 1000, Dac()});
+                },
             .onKeyRead =
                 [this](uint8_t byte) {
                     keys_.push_back({headless::NowMicros() / 1000, byte});

@@ -17,7 +17,7 @@ namespace {
 float Speed() { return std::hypot(gs.ballVX, gs.ballVY); }
 
 class MatchRallyTest : public GameTest {
-   protected:
+protected:
     // Bats 0..3 at 100, the rally charged against bat 0 (no bonus target can
     // appear before a bat has touched the ball).
     void Field(uint8_t lastPaddle, float x, float y, float vx, float vy) {
@@ -98,12 +98,9 @@ TEST_F(MatchRallyTest, RallyEndsOnceTheBallReachesAnExitLine) {
     };
     // The bats stand at 100, far from where these balls cross their lines.
     const Case cases[] = {
-        {"exactly 197 at the bottom", 1, 150, 194, 0, 3, 1},
-        {"196.99 goes on", 1, 150, 193.99f, 0, 3, 2},
-        {"exactly 2 at the top", 1, 150, 5, 0, -3, 1},
-        {"2.01 goes on", 1, 150, 5.01f, 0, -3, 2},
-        {"exactly 2 at the left", 3, 5, 150, -3, 0, 1},
-        {"exactly 197 at the right", 3, 194, 150, 3, 0, 1},
+        {"exactly 197 at the bottom", 1, 150, 194, 0, 3, 1}, {"196.99 goes on", 1, 150, 193.99f, 0, 3, 2},
+        {"exactly 2 at the top", 1, 150, 5, 0, -3, 1},       {"2.01 goes on", 1, 150, 5.01f, 0, -3, 2},
+        {"exactly 2 at the left", 3, 5, 150, -3, 0, 1},      {"exactly 197 at the right", 3, 194, 150, 3, 0, 1},
     };
     for (const Case& c : cases) {
         headless::Reset();

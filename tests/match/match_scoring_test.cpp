@@ -30,7 +30,7 @@ struct AwardCase {
 void PrintTo(const AwardCase& c, std::ostream* os) { *os << c.what; }
 
 class MatchAwardTest : public ::testing::TestWithParam<AwardCase> {
-   protected:
+protected:
     void SetUp() override { ResetGameState(); }
 };
 
@@ -64,22 +64,58 @@ INSTANTIATE_TEST_SUITE_P(
         AwardCase{"own goal at the bottom", 3, 9, 1, 60, 197, 0, {1, 1, 1, 1}, {4, 1, 4, 4}, 6, 0, false},
         AwardCase{"own goal at the left", 3, 9, 2, 2, 60, 0, {0, 0, 0, 0}, {3, 3, 0, 3}, 7, 0, false},
         AwardCase{"own goal at the right", 3, 9, 3, 199, 60, 0, {0, 0, 0, 0}, {3, 3, 3, 0}, 8, 0, false},
-        AwardCase{"untouched serve at bat 1 leaves left, 2 players", 1, 9, 6, 1, 100, 0, {0, 0, 0, 0}, {3, 0, 0, 0}, 6, 0, false},
-        AwardCase{"untouched serve at bat 1 leaves left, 3 players", 2, 9, 6, 1, 100, 0, {0, 0, 0, 0}, {3, 0, 3, 0}, 6, 0, false},
-        AwardCase{"untouched serve at bat 1 leaves left, 4 players", 3, 9, 6, 1, 100, 0, {0, 0, 0, 0}, {3, 0, 3, 3}, 6, 0, false},
+        AwardCase{"untouched serve at bat 1 leaves left, 2 players",
+                  1,
+                  9,
+                  6,
+                  1,
+                  100,
+                  0,
+                  {0, 0, 0, 0},
+                  {3, 0, 0, 0},
+                  6,
+                  0,
+                  false},
+        AwardCase{"untouched serve at bat 1 leaves left, 3 players",
+                  2,
+                  9,
+                  6,
+                  1,
+                  100,
+                  0,
+                  {0, 0, 0, 0},
+                  {3, 0, 3, 0},
+                  6,
+                  0,
+                  false},
+        AwardCase{"untouched serve at bat 1 leaves left, 4 players",
+                  3,
+                  9,
+                  6,
+                  1,
+                  100,
+                  0,
+                  {0, 0, 0, 0},
+                  {3, 0, 3, 3},
+                  6,
+                  0,
+                  false},
         AwardCase{"serve at the right wall, 3 players", 2, 9, 8, 198, 100, 0, {0, 0, 0, 0}, {3, 3, 3, 0}, 8, 0, false},
-        AwardCase{"+10 reaches the limit, matchWon stays 0", 1, 1, 0, 100, 198, 0, {0, 9, 0, 0}, {10, 9, 0, 0}, 0, 0, true},
+        AwardCase{
+            "+10 reaches the limit, matchWon stays 0", 1, 1, 0, 100, 198, 0, {0, 9, 0, 0}, {10, 9, 0, 0}, 0, 0, true},
         AwardCase{"+10 short of the limit", 1, 2, 0, 100, 198, 0, {9, 0, 0, 0}, {19, 0, 0, 0}, 0, 0, false},
         AwardCase{"+3 takes two bats to the limit", 2, 3, 7, 1, 100, 0, {27, 28, 29, 0}, {30, 31, 29, 0}, 7, 1, true},
         AwardCase{"+3 the loser already at the limit", 1, 1, 5, 100, 1, 0, {10, 0, 0, 0}, {10, 3, 0, 0}, 5, 1, true},
         AwardCase{"bonus decided: no points", 1, 1, 4, 100, 100, 1, {10, 0, 0, 0}, {10, 0, 0, 0}, 4, 1, true},
-        AwardCase{"bat touch in the deciding frame: no +10", 1, 1, 1, 100, 100, 1, {0, 0, 0, 0}, {0, 0, 0, 0}, 1, 1, true},
-        AwardCase{"no limit: never decided, scores wrap", 1, 0, 6, 100, 198, 0, {65534, 0, 0, 0}, {1, 0, 0, 0}, 6, 0, false},
+        AwardCase{
+            "bat touch in the deciding frame: no +10", 1, 1, 1, 100, 100, 1, {0, 0, 0, 0}, {0, 0, 0, 0}, 1, 1, true},
+        AwardCase{
+            "no limit: never decided, scores wrap", 1, 0, 6, 100, 198, 0, {65534, 0, 0, 0}, {1, 0, 0, 0}, 6, 0, false},
         AwardCase{"no limit, +10", 1, 0, 0, 100, 198, 0, {995, 0, 0, 0}, {1005, 0, 0, 0}, 0, 0, false}),
     [](const auto& info) { return "case" + std::to_string(info.index); });
 
 class MatchRoundEndTest : public GameTest {
-   protected:
+protected:
     void SetUp() override {
         GameTest::SetUp();
         for (int k = 0; k < kPictureBytes; ++k) {

@@ -31,7 +31,7 @@ struct Lan {
     std::vector<SessionEvent> hostEvents;
     std::vector<std::optional<JoinSession>> joiners;
     std::vector<std::vector<SessionEvent>> joinerEvents;
-    std::vector<bool> silent;  // not polled: a machine that froze
+    std::vector<bool> silent;         // not polled: a machine that froze
     std::function<void()> everyPoll;  // e.g. the host's game moving on
 
     explicit Lan(bool joinable = true) {
@@ -80,30 +80,38 @@ struct Lan {
         }
         return false;
     }
-    void PumpFor(uint64_t ms) { PumpUntil([] { return false; }, ms); }
+    void PumpFor(uint64_t ms) {
+        PumpUntil([] { return false; }, ms);
+    }
 
     // Joins `count` machines and waits until every one is in.
     void JoinAll(int count, uint16_t port = 0) {
         for (int i = 0; i < count; ++i) StartJoin("K7QZ-M2XA", kVersion, port);
-        ASSERT_TRUE(PumpUntil([&] {
-            return std::all_of(joiners.begin(), joiners.end(),
-                               [](auto& j) { return j->GetState() != JoinSession::State::Joining; });
-        }, 3000));
+        ASSERT_TRUE(PumpUntil(
+            [&] {
+                return std::all_of(joiners.begin(), joiners.end(),
+                                   [](auto& j) { return j->GetState() != JoinSession::State::Joining; });
+            },
+            3000));
         for (auto& j : joiners) ASSERT_EQ(j->GetState(), JoinSession::State::Joined);
         // Everyone has heard of everyone.
-        ASSERT_TRUE(PumpUntil([&] {
-            return std::all_of(joiners.begin(), joiners.end(),
-                               [&](auto& j) { return j->Peers().size() == joiners.size() + 1; });
-        }, 3000));
+        ASSERT_TRUE(PumpUntil(
+            [&] {
+                return std::all_of(joiners.begin(), joiners.end(),
+                                   [&](auto& j) { return j->Peers().size() == joiners.size() + 1; });
+            },
+            3000));
     }
 };
 
 inline bool Has(const std::vector<SessionEvent>& events, SessionEvent::Kind kind, uint8_t peer) {
-    return std::any_of(events.begin(), events.end(), [&](const SessionEvent& e) { return e.kind == kind && e.peer == peer; });
+    return std::any_of(events.begin(), events.end(),
+                       [&](const SessionEvent& e) { return e.kind == kind && e.peer == peer; });
 }
 
 inline const SessionEvent* Find(const std::vector<SessionEvent>& events, SessionEvent::Kind kind, uint8_t peer) {
-    auto it = std::find_if(events.begin(), events.end(), [&](const SessionEvent& e) { return e.kind == kind && e.peer == peer; });
+    auto it = std::find_if(events.begin(), events.end(),
+                           [&](const SessionEvent& e) { return e.kind == kind && e.peer == peer; });
     return it == events.end() ? nullptr : &*it;
 }
 
@@ -127,8 +135,10 @@ inline std::vector<std::vector<platform::Keystroke>> Collect(const std::vector<S
         if (e.kind != SessionEvent::Kind::Inputs || e.peer != peer) continue;
         EXPECT_EQ(e.inputs.firstTick, next) << "keys of peer " << int(peer) << " out of order";
         for (std::size_t i = 0; i < e.inputs.ticks.size(); ++i) {
-            if (e.inputs.firstTick + i >= first) ticks.push_back(e.inputs.ticks[i]);
-            else EXPECT_TRUE(e.inputs.ticks[i].empty()) << "keys before the join at tick " << e.inputs.firstTick + i;
+            if (e.inputs.firstTick + i >= first)
+                ticks.push_back(e.inputs.ticks[i]);
+            else
+                EXPECT_TRUE(e.inputs.ticks[i].empty()) << "keys before the join at tick " << e.inputs.firstTick + i;
         }
         next = e.inputs.firstTick + static_cast<uint32_t>(e.inputs.ticks.size());
     }

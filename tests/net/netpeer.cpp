@@ -32,6 +32,9 @@
 // input delay most of its ticks were played at and the last one, the stalls
 // and the seconds they took, and ENet's traffic (its own headers included,
 // UDP's and IP's not).
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <cinttypes>
 #include <cstdio>
@@ -43,17 +46,14 @@
 #include <string>
 #include <thread>
 
-#include <sys/resource.h>
-#include <unistd.h>
-
 #include "autopilot/autopilot.h"
+#include "net/game_phase.h"
+#include "net/session/session_link.h"
+#include "net/wire/link_impairment.h"
 #include "platform/headless/headless.h"
 #include "platform/machine.h"
-#include "net/game_phase.h"
-#include "net/wire/link_impairment.h"
-#include "net/session/session_link.h"
-#include "record/recording.h"
 #include "record/recorder.h"
+#include "record/recording.h"
 #include "record/state_hash.h"
 #include "shell/program.h"
 
@@ -73,8 +73,8 @@ std::pair<uint8_t, uint8_t> ParseKey(const std::string& name) {
         const char* name;
         uint8_t ascii, scan;
     };
-    static const Named kNames[] = {{"esc", 27, 1}, {"enter", 13, 28}, {"space", 32, 57}, {"up", 0, 72},
-                                   {"down", 0, 80}, {"left", 0, 75},  {"right", 0, 77}};
+    static const Named kNames[] = {{"esc", 27, 1},  {"enter", 13, 28}, {"space", 32, 57}, {"up", 0, 72},
+                                   {"down", 0, 80}, {"left", 0, 75},   {"right", 0, 77}};
     for (const Named& n : kNames)
         if (name == n.name) return {n.ascii, n.scan};
     if (name.size() == 1) return {static_cast<uint8_t>(name[0]), 0};
@@ -142,7 +142,8 @@ Options Parse(int argc, char** argv) {
                 const auto colon = v.find(':');
                 o.stats = true;
                 o.statsFrom = static_cast<uint64_t>(std::stod(v.substr(0, colon)) * 1000);
-                if (colon != std::string::npos) o.statsTo = static_cast<uint64_t>(std::stod(v.substr(colon + 1)) * 1000);
+                if (colon != std::string::npos)
+                    o.statsTo = static_cast<uint64_t>(std::stod(v.substr(colon + 1)) * 1000);
             } else if (arg == "--solo") {
                 o.solo = true;
             } else if (arg == "--autoplay") {
@@ -162,7 +163,9 @@ Options Parse(int argc, char** argv) {
     return o;
 }
 
-uint32_t Hundredths(platform::TimeOfDay t) { return ((t.hour * 60u + t.minute) * 60u + t.second) * 100u + t.hundredths; }
+uint32_t Hundredths(platform::TimeOfDay t) {
+    return ((t.hour * 60u + t.minute) * 60u + t.second) * 100u + t.hundredths;
+}
 
 platform::TimeOfDay TimeOf(uint32_t h) {
     return {static_cast<uint16_t>(h / 360000 % 24), static_cast<uint16_t>(h / 6000 % 60),
@@ -211,8 +214,8 @@ public:
         std::printf("stats seconds %.3f cpu %.4f delay %d delay-end %d stalls %" PRIu64 " stalled %.3f sent %" PRIu64
                     " received %" PRIu64 " datagrams-sent %" PRIu64 " datagrams-received %" PRIu64 "\n",
                     std::chrono::duration<double>(b.real - a.real).count(), b.cpu - a.cpu, delay, delay_,
-                    b.stalls - a.stalls, b.stalledSeconds - a.stalledSeconds,
-                    b.traffic.bytesSent - a.traffic.bytesSent, b.traffic.bytesReceived - a.traffic.bytesReceived,
+                    b.stalls - a.stalls, b.stalledSeconds - a.stalledSeconds, b.traffic.bytesSent - a.traffic.bytesSent,
+                    b.traffic.bytesReceived - a.traffic.bytesReceived,
                     b.traffic.datagramsSent - a.traffic.datagramsSent,
                     b.traffic.datagramsReceived - a.traffic.datagramsReceived);
     }
@@ -310,8 +313,10 @@ int PlaySolo(const Options& o) {
     uint32_t next = 0;
     auto enterTo = [&](uint64_t micros) {
         for (; net::TickStartMicros(next) <= micros; ++next) {
-            const std::chrono::duration<double, std::micro> real(static_cast<double>(net::TickStartMicros(next)) / o.speed);
-            std::this_thread::sleep_until(origin + std::chrono::duration_cast<std::chrono::steady_clock::duration>(real));
+            const std::chrono::duration<double, std::micro> real(static_cast<double>(net::TickStartMicros(next)) /
+                                                                 o.speed);
+            std::this_thread::sleep_until(origin +
+                                          std::chrono::duration_cast<std::chrono::steady_clock::duration>(real));
         }
         meter.At(micros, next, 0, 0, 0);
     };

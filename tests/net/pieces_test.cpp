@@ -36,8 +36,10 @@ TEST(NetJoinCode, TypingSlipsReadAsTheCodeAndOthersDoNot) {
         ASSERT_TRUE(typed) << same;
         EXPECT_TRUE(typed->Matches(code)) << same;
     }
-    for (const char* other : {"0123-ABCE", "1023-ABCD", "O1Z3-ABCD"}) EXPECT_FALSE(JoinCode::Parse(other)->Matches(code)) << other;
-    for (const char* bad : {"", "0123-ABC", "0123-ABCDE", "0123-ABC!", "0123-ABCU"}) EXPECT_FALSE(JoinCode::Parse(bad)) << bad;
+    for (const char* other : {"0123-ABCE", "1023-ABCD", "O1Z3-ABCD"})
+        EXPECT_FALSE(JoinCode::Parse(other)->Matches(code)) << other;
+    for (const char* bad : {"", "0123-ABC", "0123-ABCDE", "0123-ABC!", "0123-ABCU"})
+        EXPECT_FALSE(JoinCode::Parse(bad)) << bad;
     EXPECT_FALSE(JoinCode().Matches(code));
 }
 
@@ -70,13 +72,12 @@ TEST(NetInputStream, TakesEachTickOnceInOrder) {
     };
     using R = InputStream::Result;
     const Step steps[] = {
-        {100, 3, R::New, 100, 3},        // 100..102
-        {100, 3, R::Duplicate, 0, 0},    // the same again
-        {101, 4, R::New, 103, 2},        // overlaps: only 103, 104 are new
-        {106, 1, R::Gap, 0, 0},          // 105 is missing
-        {105, 1, R::New, 105, 1},
-        {90, 10, R::Duplicate, 0, 0},    // long past
-        {106, 64, R::New, 106, 64},      // up to 169, within the lead of tick 0
+        {100, 3, R::New, 100, 3},                                        // 100..102
+        {100, 3, R::Duplicate, 0, 0},                                    // the same again
+        {101, 4, R::New, 103, 2},                                        // overlaps: only 103, 104 are new
+        {106, 1, R::Gap, 0, 0},                                          // 105 is missing
+        {105, 1, R::New, 105, 1},         {90, 10, R::Duplicate, 0, 0},  // long past
+        {106, 64, R::New, 106, 64},                                      // up to 169, within the lead of tick 0
         {170, 100, R::TooFarAhead, 0, 0},
     };
     InputStream stream(100);
@@ -87,7 +88,8 @@ TEST(NetInputStream, TakesEachTickOnceInOrder) {
         if (s.result != R::New) continue;
         EXPECT_EQ(fresh.firstTick, s.freshFirst);
         ASSERT_EQ(fresh.ticks.size(), s.freshCount);
-        for (uint32_t i = 0; i < s.freshCount; ++i) EXPECT_EQ(fresh.ticks[i][0].ascii, static_cast<uint8_t>(s.freshFirst + i));
+        for (uint32_t i = 0; i < s.freshCount; ++i)
+            EXPECT_EQ(fresh.ticks[i][0].ascii, static_cast<uint8_t>(s.freshFirst + i));
     }
     EXPECT_EQ(stream.Next(), 170u);
 }

@@ -1,14 +1,13 @@
 // What the host does with packets that are not what they should be, sent
 // over a real connection by a hand-driven client: each is dropped and
 // counted under its reason, and the session goes on as if it never came.
-#include <algorithm>
-#include <gtest/gtest.h>
-
 #include <arpa/inet.h>
+#include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <functional>
 
 #include "net/net_fixture.h"
@@ -92,37 +91,101 @@ std::vector<BadPacket> BadPackets() {
     auto hash = [](const RawClient& c) { return Encode(c.From(StateHash{1, 2})); };
     auto inputs = [](const RawClient& c) { return Encode(c.From(Inputs{kStart, {{{'1', 2}}}})); };
     return {
-        {"TooShort", [](const RawClient&) { return std::vector<uint8_t>{'Z', 'K', 1, 6, 0}; }, Drop::TooShort},
-        {"TooLong", [&](const RawClient& c) { auto b = hash(c); b.resize(kMaxPacketBytes + 1); return b; }, Drop::TooLong},
+        {"TooShort",
+         [](const RawClient&) {
+             return std::vector<uint8_t>{'Z', 'K', 1, 6, 0};
+         },
+         Drop::TooShort},
+        {"TooLong",
+         [&](const RawClient& c) {
+             auto b = hash(c);
+             b.resize(kMaxPacketBytes + 1);
+             return b;
+         },
+         Drop::TooLong},
         {"BadMagic", [&](const RawClient& c) { return Patched(hash(c), 0, 'X'); }, Drop::BadMagic},
-        {"NextProtocolVersion", [&](const RawClient& c) { return Patched(hash(c), 2, kProtocolVersion + 1); }, Drop::BadVersion},
+        {"NextProtocolVersion", [&](const RawClient& c) { return Patched(hash(c), 2, kProtocolVersion + 1); },
+         Drop::BadVersion},
         {"TypeZero", [&](const RawClient& c) { return Patched(hash(c), 3, 0); }, Drop::BadType},
         {"TypeBeyondLast", [&](const RawClient& c) { return Patched(hash(c), 3, 10); }, Drop::BadType},
-        {"BodyOneByteShort", [&](const RawClient& c) { auto b = hash(c); b.pop_back(); return b; }, Drop::BadLength},
-        {"BodyOneByteLong", [&](const RawClient& c) { auto b = hash(c); b.push_back(0); return b; }, Drop::BadLength},
+        {"BodyOneByteShort",
+         [&](const RawClient& c) {
+             auto b = hash(c);
+             b.pop_back();
+             return b;
+         },
+         Drop::BadLength},
+        {"BodyOneByteLong",
+         [&](const RawClient& c) {
+             auto b = hash(c);
+             b.push_back(0);
+             return b;
+         },
+         Drop::BadLength},
         {"InputsClaimMoreKeysThanSent", [&](const RawClient& c) { return Patched(inputs(c), 14, 2); }, Drop::BadLength},
         {"InputsNoTicks", [&](const RawClient& c) { return Patched(inputs(c), 13, 0); }, Drop::BadField},
-        {"InputsTooManyTicks", [&](const RawClient& c) { return Patched(inputs(c), 13, kMaxTicksPerInputs + 1); }, Drop::BadField},
-        {"InputsTooManyKeysInATick", [&](const RawClient& c) { return Patched(inputs(c), 14, kMaxKeysPerTick + 1); }, Drop::BadField},
-        {"InputsRangeWrapsTheCounter", [&](const RawClient& c) {
-             return Encode(c.From(Inputs{0xFFFFFFFF, {{}, {}}})); }, Drop::BadTicks},
+        {"InputsTooManyTicks", [&](const RawClient& c) { return Patched(inputs(c), 13, kMaxTicksPerInputs + 1); },
+         Drop::BadField},
+        {"InputsTooManyKeysInATick", [&](const RawClient& c) { return Patched(inputs(c), 14, kMaxKeysPerTick + 1); },
+         Drop::BadField},
+        {"InputsRangeWrapsTheCounter",
+         [&](const RawClient& c) {
+             return Encode(c.From(Inputs{0xFFFFFFFF, {{}, {}}}));
+         },
+         Drop::BadTicks},
         {"PeerNumberBeyondFour", [&](const RawClient& c) { return Patched(hash(c), 8, 4); }, Drop::BadField},
-        {"LeaveWithNoReason", [&](const RawClient& c) {
-             return Patched(Encode(c.From(Leave{c.welcome.yourPeer, LeaveReason::Quit})), 10, 0); }, Drop::BadField},
-        {"LeaveOnBehalfOfAnother", [&](const RawClient& c) {
-             return Encode(c.From(Leave{static_cast<uint8_t>(c.welcome.yourPeer + 1), LeaveReason::Quit})); }, Drop::BadField},
-        {"ForeignSession", [&](const RawClient& c) {
-             Message m = c.From(StateHash{1, 2}); m.session ^= 0x5A5A; return Encode(m); }, Drop::ForeignSession},
+        {"LeaveWithNoReason",
+         [&](const RawClient& c) {
+             return Patched(Encode(c.From(Leave{c.welcome.yourPeer, LeaveReason::Quit})), 10, 0);
+         },
+         Drop::BadField},
+        {"LeaveOnBehalfOfAnother",
+         [&](const RawClient& c) {
+             return Encode(c.From(Leave{static_cast<uint8_t>(c.welcome.yourPeer + 1), LeaveReason::Quit}));
+         },
+         Drop::BadField},
+        {"ForeignSession",
+         [&](const RawClient& c) {
+             Message m = c.From(StateHash{1, 2});
+             m.session ^= 0x5A5A;
+             return Encode(m);
+         },
+         Drop::ForeignSession},
         {"JoinRequestAgain", [&](const RawClient&) { return RawClient::JoinBytes(); }, Drop::ForeignSession},
-        {"PosesAsAnotherPeer", [&](const RawClient& c) {
-             Message m = c.From(StateHash{1, 2}); m.peer = 3; return Encode(m); }, Drop::WrongPeer},
-        {"PosesAsTheHost", [&](const RawClient& c) {
-             Message m = c.From(StateHash{1, 2}); m.peer = 0; return Encode(m); }, Drop::WrongPeer},
-        {"WelcomeToTheHost", [&](const RawClient& c) { return Encode(c.From(Welcome{1, 2, 3, 4})); }, Drop::Unexpected},
-        {"PeerListToTheHost", [&](const RawClient& c) { return Encode(c.From(PeerList{1, {}})); }, Drop::Unexpected},
-        {"InputsLeavingAHole", [&](const RawClient& c) { return Encode(c.From(Inputs{kStart + 5, {{}}})); }, Drop::BadTicks},
-        {"InputsFarAhead", [&](const RawClient& c) {
-             return Encode(c.From(Inputs{kStart, std::vector<std::vector<platform::Keystroke>>(64)})); }, Drop::BadTicks},
+        {"PosesAsAnotherPeer",
+         [&](const RawClient& c) {
+             Message m = c.From(StateHash{1, 2});
+             m.peer = 3;
+             return Encode(m);
+         },
+         Drop::WrongPeer},
+        {"PosesAsTheHost",
+         [&](const RawClient& c) {
+             Message m = c.From(StateHash{1, 2});
+             m.peer = 0;
+             return Encode(m);
+         },
+         Drop::WrongPeer},
+        {"WelcomeToTheHost",
+         [&](const RawClient& c) {
+             return Encode(c.From(Welcome{1, 2, 3, 4}));
+         },
+         Drop::Unexpected},
+        {"PeerListToTheHost",
+         [&](const RawClient& c) {
+             return Encode(c.From(PeerList{1, {}}));
+         },
+         Drop::Unexpected},
+        {"InputsLeavingAHole",
+         [&](const RawClient& c) {
+             return Encode(c.From(Inputs{kStart + 5, {{}}}));
+         },
+         Drop::BadTicks},
+        {"InputsFarAhead",
+         [&](const RawClient& c) {
+             return Encode(c.From(Inputs{kStart, std::vector<std::vector<platform::Keystroke>>(64)}));
+         },
+         Drop::BadTicks},
     };
 }
 
@@ -143,10 +206,12 @@ TEST(NetPackets, MalformedOrForeignPacketsAreDroppedAndCounted) {
         // through, the bad one has been judged.
         ++marker;
         client.Send(Encode(client.From(StateHash{marker, 0})));
-        ASSERT_TRUE(lan.PumpUntil([&] {
-            auto* e = Find(lan.hostEvents, SessionEvent::Kind::StateHash, me);
-            return e && e->hash.tick == marker;
-        }, 2000));
+        ASSERT_TRUE(lan.PumpUntil(
+            [&] {
+                auto* e = Find(lan.hostEvents, SessionEvent::Kind::StateHash, me);
+                return e && e->hash.tick == marker;
+            },
+            2000));
         EXPECT_EQ(lan.host->Drops()[bad.drop], before[bad.drop] + 1) << Describe(bad.drop);
         EXPECT_EQ(lan.host->Drops().Total(), before.Total() + 1);
         EXPECT_EQ(lan.hostEvents.size(), 1u) << "the bad packet made an event";

@@ -50,13 +50,14 @@ TEST_P(NetJoin, AnswersTheJoinRequest) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, NetJoin,
-    ::testing::Values(JoinCase{"RightCode", "K7QZ-M2XA", "1.00", true, State::Joined, {}},
-                      JoinCase{"TypedLooselyLowerCaseNoDash", "k7qzm2xa", "1.00", true, State::Joined, {}},
-                      JoinCase{"WrongCode", "K7QZ-M2XB", "1.00", true, State::Refused, RefuseReason::WrongCode},
-                      // The code is judged first: a stranger learns nothing about the game.
-                      JoinCase{"WrongCodeOtherGame", "AAAA-AAAA", "0.99", true, State::Refused, RefuseReason::WrongCode},
-                      JoinCase{"OtherGameVersion", "K7QZ-M2XA", "1.01", true, State::Refused, RefuseReason::GameVersion},
-                      JoinCase{"PastTheMenu", "K7QZ-M2XA", "1.00", false, State::Refused, RefuseReason::NotJoinable}),
+    ::testing::Values(
+        JoinCase{"RightCode", "K7QZ-M2XA", "1.00", true, State::Joined, {}},
+        JoinCase{"TypedLooselyLowerCaseNoDash", "k7qzm2xa", "1.00", true, State::Joined, {}},
+        JoinCase{"WrongCode", "K7QZ-M2XB", "1.00", true, State::Refused, RefuseReason::WrongCode},
+        // The code is judged first: a stranger learns nothing about the game.
+        JoinCase{"WrongCodeOtherGame", "AAAA-AAAA", "0.99", true, State::Refused, RefuseReason::WrongCode},
+        JoinCase{"OtherGameVersion", "K7QZ-M2XA", "1.01", true, State::Refused, RefuseReason::GameVersion},
+        JoinCase{"PastTheMenu", "K7QZ-M2XA", "1.00", false, State::Refused, RefuseReason::NotJoinable}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(NetJoin, NoHostThereFailsWithinTheLimit) {
@@ -108,7 +109,8 @@ TEST(NetSession, FourMachinesShareEveryonesKeysInOrder) {
             if (Collect(lan.hostEvents, p, kStart).size() != kTicks) return false;
         for (int i = 0; i < 3; ++i)
             for (uint8_t p = 0; p < 4; ++p)
-                if (p != lan.joiners[i]->Welcomed().yourPeer && Collect(lan.joinerEvents[i], p, kStart).size() != kTicks)
+                if (p != lan.joiners[i]->Welcomed().yourPeer &&
+                    Collect(lan.joinerEvents[i], p, kStart).size() != kTicks)
                     return false;
         return true;
     };
@@ -148,9 +150,9 @@ TEST(NetSession, HostLeavingEndsTheSessionForEveryone) {
     lan.host->Close();
     EXPECT_LE(NowMs() - start, kFarewellLimitMs + 50);
     lan.host.reset();
-    ASSERT_TRUE(lan.PumpUntil([&] {
-        return lan.joiners[0]->GetState() == State::Ended && lan.joiners[1]->GetState() == State::Ended;
-    }, 1000));
+    ASSERT_TRUE(lan.PumpUntil(
+        [&] { return lan.joiners[0]->GetState() == State::Ended && lan.joiners[1]->GetState() == State::Ended; },
+        1000));
     for (auto& events : lan.joinerEvents) {
         ASSERT_TRUE(Has(events, Kind::HostLeft, 0));
         EXPECT_EQ(Find(events, Kind::HostLeft, 0)->reason, LeaveReason::HostEnded);
@@ -190,9 +192,8 @@ TEST(NetSession, KeysArriveInTickOrderThroughABadLink) {
     ImpairedLink linkB(lan.host->Port(), bad);
     lan.StartJoin("K7QZ-M2XA", kVersion, linkA.Port());
     lan.StartJoin("K7QZ-M2XA", kVersion, linkB.Port());
-    ASSERT_TRUE(lan.PumpUntil([&] {
-        return lan.joiners[0]->Peers().size() == 3 && lan.joiners[1]->Peers().size() == 3;
-    }, 5000));
+    ASSERT_TRUE(lan.PumpUntil(
+        [&] { return lan.joiners[0]->Peers().size() == 3 && lan.joiners[1]->Peers().size() == 3; }, 5000));
     uint8_t a = lan.joiners[0]->Welcomed().yourPeer, b = lan.joiners[1]->Welcomed().yourPeer;
 
     // One message a tick, as a game sends them, at about three times play speed.
@@ -205,18 +206,20 @@ TEST(NetSession, KeysArriveInTickOrderThroughABadLink) {
         lan.joiners[1]->SendInputs({t, {KeysAt(b, t)}});
         lan.PollAll();
     }
-    ASSERT_TRUE(lan.PumpUntil([&] {
-        return Collect(lan.joinerEvents[1], a, kStart).size() == kTicks &&
-               Collect(lan.joinerEvents[1], 0, kStart).size() == kTicks &&
-               Collect(lan.joinerEvents[0], b, kStart).size() == kTicks &&
-               Collect(lan.hostEvents, a, kStart).size() == kTicks;
-    }, 8000)) << "B has " << Collect(lan.joinerEvents[1], a, kStart).size() << " of A's ticks, "
-              << Collect(lan.joinerEvents[1], 0, kStart).size() << " of the host's; A has "
-              << Collect(lan.joinerEvents[0], b, kStart).size() << " of B's; the host "
-              << Collect(lan.hostEvents, a, kStart).size() << " of A's; dropped by the host "
-              << lan.host->Drops().Total() << ", by A " << lan.joiners[0]->Drops().Total() << ", by B "
-              << lan.joiners[1]->Drops().Total() << "; states " << Describe(lan.joiners[0]->GetState()) << ", "
-              << Describe(lan.joiners[1]->GetState());
+    ASSERT_TRUE(lan.PumpUntil(
+        [&] {
+            return Collect(lan.joinerEvents[1], a, kStart).size() == kTicks &&
+                   Collect(lan.joinerEvents[1], 0, kStart).size() == kTicks &&
+                   Collect(lan.joinerEvents[0], b, kStart).size() == kTicks &&
+                   Collect(lan.hostEvents, a, kStart).size() == kTicks;
+        },
+        8000))
+        << "B has " << Collect(lan.joinerEvents[1], a, kStart).size() << " of A's ticks, "
+        << Collect(lan.joinerEvents[1], 0, kStart).size() << " of the host's; A has "
+        << Collect(lan.joinerEvents[0], b, kStart).size() << " of B's; the host "
+        << Collect(lan.hostEvents, a, kStart).size() << " of A's; dropped by the host " << lan.host->Drops().Total()
+        << ", by A " << lan.joiners[0]->Drops().Total() << ", by B " << lan.joiners[1]->Drops().Total() << "; states "
+        << Describe(lan.joiners[0]->GetState()) << ", " << Describe(lan.joiners[1]->GetState());
     EXPECT_TRUE(SameKeys(Collect(lan.joinerEvents[1], a, kStart), a, kStart, kTicks));
     EXPECT_TRUE(SameKeys(Collect(lan.joinerEvents[1], 0, kStart), 0, kStart, kTicks));
     EXPECT_TRUE(SameKeys(Collect(lan.joinerEvents[0], b, kStart), b, kStart, kTicks));
@@ -238,9 +241,9 @@ TEST(NetSession, RoundTripIsMeasuredAndSetsTheInputDelay) {
     ImpairedLink link(lan.host->Port(), Impairment{30, 0, 0, 0, 0, 1});  // 60 ms round trip
     lan.StartJoin("K7QZ-M2XA", kVersion, link.Port());
     lan.StartJoin();  // straight over loopback
-    ASSERT_TRUE(lan.PumpUntil([&] {
-        return lan.joiners[0]->GetState() == State::Joined && lan.joiners[1]->GetState() == State::Joined;
-    }, 3000));
+    ASSERT_TRUE(lan.PumpUntil(
+        [&] { return lan.joiners[0]->GetState() == State::Joined && lan.joiners[1]->GetState() == State::Joined; },
+        3000));
     lan.PumpFor(1500);
     double far = lan.joiners[0]->HostRoundTrip().Smoothed();
     double near = lan.joiners[1]->HostRoundTrip().Smoothed();

@@ -3,6 +3,7 @@
 // the keyboard buffer, read the way the game reads them. Each test runs in a
 // process of its own, so every one starts with a fresh host and no pads.
 #include <SDL.h>
+#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -11,8 +12,6 @@
 #include <memory>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "platform/platform.h"
 #include "platform/sdl/input/pad_mappings.h"
@@ -103,12 +102,18 @@ TEST_F(PadTest, HoldAndLetGoOnEveryBat) {
         Keys pressed, released;
     };
     const Row rows[] = {
-        {1, kLeft, {"1"}, {"1"}},          {1, kRight, {"2"}, {"2"}},
-        {2, kLeft, {"Left"}, {"Left"}},    {2, kRight, {"Right"}, {"Right"}},
-        {3, kUp, {"0", "Up"}, {"0"}},      {3, kDown, {"p"}, {"p"}},
-        {4, kUp, {"g", "Up"}, {"g"}},      {4, kDown, {"v", "Down"}, {"v"}},
-        {1, kUp, {"Up"}, {}},              {2, kDown, {"Down"}, {}},
-        {3, kLeft, {}, {}},                {4, kRight, {}, {}},
+        {1, kLeft, {"1"}, {"1"}},
+        {1, kRight, {"2"}, {"2"}},
+        {2, kLeft, {"Left"}, {"Left"}},
+        {2, kRight, {"Right"}, {"Right"}},
+        {3, kUp, {"0", "Up"}, {"0"}},
+        {3, kDown, {"p"}, {"p"}},
+        {4, kUp, {"g", "Up"}, {"g"}},
+        {4, kDown, {"v", "Down"}, {"v"}},
+        {1, kUp, {"Up"}, {}},
+        {2, kDown, {"Down"}, {}},
+        {3, kLeft, {}, {}},
+        {4, kRight, {}, {}},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE("P" + std::to_string(row.player) + " " + SDL_GameControllerGetStringForButton(row.button));
@@ -130,13 +135,29 @@ TEST_F(PadTest, StickDeadZoneHysteresisAndReversal) {
     };
     constexpr auto X = SDL_CONTROLLER_AXIS_LEFTX, Y = SDL_CONTROLLER_AXIS_LEFTY;
     const Row rows[] = {
-        {1, X, 15000, {}},    {1, X, 16000, {}},    {1, X, 16384, {"2"}},  {1, X, 9000, {}},
-        {1, X, 16800, {}},    {1, X, 8300, {}},     {1, X, 16500, {}},     {1, X, 8191, {"2"}},
-        {1, X, 9000, {}},     {1, X, 15000, {}},    {1, X, 0, {}},         {1, X, -16384, {"1"}},
-        {1, X, -8500, {}},    {1, X, -30000, {}},   {1, X, 32767, {"2"}},  {1, X, -32768, {"1"}},
-        {1, X, 0, {"1"}},     {3, Y, 20000, {"p"}}, {3, Y, -20000, {"0", "Up"}}, {3, Y, -100, {"0"}},
+        {1, X, 15000, {}},
+        {1, X, 16000, {}},
+        {1, X, 16384, {"2"}},
+        {1, X, 9000, {}},
+        {1, X, 16800, {}},
+        {1, X, 8300, {}},
+        {1, X, 16500, {}},
+        {1, X, 8191, {"2"}},
+        {1, X, 9000, {}},
+        {1, X, 15000, {}},
+        {1, X, 0, {}},
+        {1, X, -16384, {"1"}},
+        {1, X, -8500, {}},
+        {1, X, -30000, {}},
+        {1, X, 32767, {"2"}},
+        {1, X, -32768, {"1"}},
+        {1, X, 0, {"1"}},
+        {3, Y, 20000, {"p"}},
+        {3, Y, -20000, {"0", "Up"}},
+        {3, Y, -100, {"0"}},
         // Right stick and triggers play no part.
-        {1, SDL_CONTROLLER_AXIS_RIGHTX, 32767, {}}, {1, SDL_CONTROLLER_AXIS_TRIGGERLEFT, 32767, {}},
+        {1, SDL_CONTROLLER_AXIS_RIGHTX, 32767, {}},
+        {1, SDL_CONTROLLER_AXIS_TRIGGERLEFT, 32767, {}},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE("P" + std::to_string(row.player) + " " + SDL_GameControllerGetStringForAxis(row.axis) + " " +
@@ -222,10 +243,14 @@ TEST_F(PadTest, MenuButtons) {
         Keys keys;
     };
     const Row rows[] = {
-        {SDL_CONTROLLER_BUTTON_A, {"Enter"}},    {SDL_CONTROLLER_BUTTON_START, {"Enter"}},
-        {SDL_CONTROLLER_BUTTON_B, {"Esc"}},      {SDL_CONTROLLER_BUTTON_BACK, {"Esc"}},
-        {SDL_CONTROLLER_BUTTON_X, {}},           {SDL_CONTROLLER_BUTTON_Y, {}},
-        {SDL_CONTROLLER_BUTTON_LEFTSHOULDER, {}}, {SDL_CONTROLLER_BUTTON_GUIDE, {}},
+        {SDL_CONTROLLER_BUTTON_A, {"Enter"}},
+        {SDL_CONTROLLER_BUTTON_START, {"Enter"}},
+        {SDL_CONTROLLER_BUTTON_B, {"Esc"}},
+        {SDL_CONTROLLER_BUTTON_BACK, {"Esc"}},
+        {SDL_CONTROLLER_BUTTON_X, {}},
+        {SDL_CONTROLLER_BUTTON_Y, {}},
+        {SDL_CONTROLLER_BUTTON_LEFTSHOULDER, {}},
+        {SDL_CONTROLLER_BUTTON_GUIDE, {}},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(SDL_GameControllerGetStringForButton(row.button));
@@ -264,7 +289,8 @@ TEST_F(PadTest, WaitForAnyKey) {
 // B in a wait is Esc (back to the menu after a round), A is Enter.
 TEST_F(PadTest, WaitButtonsKeepTheirKeys) {
     Plug(1);
-    for (auto [button, name] : {std::pair{SDL_CONTROLLER_BUTTON_B, "Esc"}, std::pair{SDL_CONTROLLER_BUTTON_A, "Enter"}}) {
+    for (auto [button, name] :
+         {std::pair{SDL_CONTROLLER_BUTTON_B, "Esc"}, std::pair{SDL_CONTROLLER_BUTTON_A, "Enter"}}) {
         P(1).AtNextLooks({[&, button = button] { P(1).Button(button, true); }});
         EXPECT_EQ(Name(platform::ReadKey()), name);
         EXPECT_EQ(Release(P(1), button), Keys{});

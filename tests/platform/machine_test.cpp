@@ -1,11 +1,12 @@
 // The keyboard buffer, the random generator and the retrace clock of the
 // machine model.
+#include "platform/machine.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 
 #include "platform/headless/headless.h"
-#include "platform/machine.h"
 
 TEST(KeyboardBuffer, HoldsFifteenKeystrokesAndDropsTheRest) {
     platform::ResetMachine();

@@ -16,7 +16,7 @@ namespace {
 constexpr double kMenuReadyMs = 8000;  // start-up wait and menu fade-in are over
 
 class ReliabilityTest : public ::testing::Test {
-   protected:
+protected:
     void SetUp() override {
         fs::copy_file(BuiltPic(), dir_.path() / "ZELKO.PIC");
         headless::Reset({10, 30, 0, 0});
@@ -74,9 +74,8 @@ TEST_F(ReliabilityTest, KeyFloodsAreCutToFifteenAndTheGameGoesOn) {
     headless::KeyAtMs(kMenuReadyMs, 'p');
     static int maxWaiting;
     maxWaiting = 0;
-    headless::SetObserver({.onTime = [](uint64_t) {
-        maxWaiting = std::max(maxWaiting, platform::TheMachine().keyCount);
-    }});
+    headless::SetObserver(
+        {.onTime = [](uint64_t) { maxWaiting = std::max(maxWaiting, platform::TheMachine().keyCount); }});
     headless::KeyAtMs(60000, kKeyEsc);
     headless::KeyAtMs(90000, 'q');
     RunResult r = RunZelko();

@@ -14,8 +14,8 @@
 #include "match/arena.h"
 #include "platform/machine.h"
 #include "record/checksum.h"
-#include "record/recording_file.h"
 #include "record/recorder.h"
+#include "record/recording_file.h"
 #include "support/harness.h"
 
 using namespace zelko_test;
@@ -216,7 +216,11 @@ TEST_F(RecordingTest, BadFilesAreRefusedWithOneLine) {
         {"a byte flipped", with(good.size() / 2, {static_cast<uint8_t>(~good[good.size() / 2])}), "checksum mismatch"},
         {"random bytes", random, "not a ZELKO recording"},
         {"another format version", with(4, {2}), "format version 2; this build reads version 1"},
-        {"a byte too many", sealed([&] { auto b = good; b.insert(b.end() - 4, 0); return b; }()),
+        {"a byte too many", sealed([&] {
+             auto b = good;
+             b.insert(b.end() - 4, 0);
+             return b;
+         }()),
          "1 stray bytes after the state checks"},
         {"absurd boundary calls", sealed(with(kCallsAt, {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x01})),
          "number of boundary calls"},

@@ -29,7 +29,7 @@ constexpr int kBurstHomeX = 74, kBurstHomeY = 81;
 constexpr uint8_t kBackground = 0xEE;
 
 class BonusDrawingTest : public GameTest {
-   protected:
+protected:
     void SetUp() override {
         GameTest::SetUp();
         // A colour-0 pixel in a core row and in a burst row: rows are opaque,

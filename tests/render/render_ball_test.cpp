@@ -85,8 +85,14 @@ TEST_F(RenderBallTest, JustAboveTheTopEdgeTwoDiscRowsLandOnRowZero) {
     const Pixels want = {
         {{150, 150}, 87},
         // Row 0 keeps the dy = 1 row, drawn after dy = 0.
-        {{48, 0}, 9}, {{49, 0}, 11}, {{50, 0}, 12}, {{51, 0}, 11}, {{52, 0}, 9},
-        {{49, 1}, 9}, {{50, 1}, 9}, {{51, 1}, 9},
+        {{48, 0}, 9},
+        {{49, 0}, 11},
+        {{50, 0}, 12},
+        {{51, 0}, 11},
+        {{52, 0}, 9},
+        {{49, 1}, 9},
+        {{50, 1}, 9},
+        {{51, 1}, 9},
     };
     EXPECT_EQ(Drawn(), want);
 }

@@ -100,12 +100,11 @@ TEST_P(RenderPaddleTest, BatIsAssembledFromItsCapsAndMiddle) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Positions, RenderPaddleTest,
-                         ::testing::Values(BatCase{0, 100, 84, 115}, BatCase{1, 100, 84, 115},
-                                           BatCase{2, 100, 85, 115}, BatCase{3, 100, 85, 115},
-                                           BatCase{0, 32, 16, 47}, BatCase{1, 32, 16, 47},
-                                           BatCase{2, 31, 16, 46}, BatCase{3, 31, 16, 46},
-                                           BatCase{0, 168, 152, 183}, BatCase{1, 168, 152, 183},
-                                           BatCase{2, 168, 153, 183}, BatCase{3, 168, 153, 183}));
+                         ::testing::Values(BatCase{0, 100, 84, 115}, BatCase{1, 100, 84, 115}, BatCase{2, 100, 85, 115},
+                                           BatCase{3, 100, 85, 115}, BatCase{0, 32, 16, 47}, BatCase{1, 32, 16, 47},
+                                           BatCase{2, 31, 16, 46}, BatCase{3, 31, 16, 46}, BatCase{0, 168, 152, 183},
+                                           BatCase{1, 168, 152, 183}, BatCase{2, 168, 153, 183},
+                                           BatCase{3, 168, 153, 183}));
 
 TEST_F(RenderPaddleShape, TopBatAt100HasItsLeftEndRounded) {
     gs.paddlePos[0] = 100;

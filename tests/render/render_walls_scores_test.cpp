@@ -12,7 +12,7 @@ using namespace zelko_test;
 namespace {
 
 class RenderWallsScoresTest : public GameTest {
-   protected:
+protected:
     void SetUp() override {
         GameTest::SetUp();
         for (int k = 0; k < kPictureBytes; ++k) gs.backdrop[k] = static_cast<uint8_t>(k % 199 + 1);

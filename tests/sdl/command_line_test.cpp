@@ -1,12 +1,12 @@
 // The command line of the window host: every option, and every way a
 // command line can be wrong.
-#include <optional>
-#include <string>
-#include <vector>
+#include "platform/sdl/command_line.h"
 
 #include <gtest/gtest.h>
 
-#include "platform/sdl/command_line.h"
+#include <optional>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -95,7 +95,13 @@ TEST(CommandLine, ParsesEveryOptionAndNamesWhatIsWrong) {
         {{"--host", "9000"}, Hosting(9000), ""},
         {{"--host=65535"}, Hosting(65535), ""},
         // The port is optional: what follows may be the next option.
-        {{"--host", "--fullscreen"}, [] { auto o = Hosting(7070); o.fullscreen = true; return o; }(), ""},
+        {{"--host", "--fullscreen"},
+         [] {
+             auto o = Hosting(7070);
+             o.fullscreen = true;
+             return o;
+         }(),
+         ""},
         {{"--host", "0"}, none, "'0' is not a port from 1 to 65535"},
         {{"--host", "65536"}, none, "'65536' is not a port"},
         {{"--host", "70a"}, none, "'70a' is not a port"},

@@ -1,9 +1,9 @@
 // Window key presses as the keystrokes the game reads.
-#include <optional>
+#include "platform/sdl/input/keymap.h"
 
 #include <gtest/gtest.h>
 
-#include "platform/sdl/input/keymap.h"
+#include <optional>
 
 namespace {
 
@@ -98,8 +98,8 @@ TEST(KeyMap, AltEnterIsKeptForFullScreen) {
         uint16_t mod;
         bool toggle;
     } const cases[] = {
-        {SDLK_RETURN, KMOD_LALT, true},   {SDLK_RETURN, KMOD_RALT, true}, {SDLK_KP_ENTER, KMOD_LALT, true},
-        {SDLK_RETURN, KMOD_NONE, false},  {SDLK_RETURN, KMOD_CTRL, false}, {SDLK_a, KMOD_LALT, false},
+        {SDLK_RETURN, KMOD_LALT, true},  {SDLK_RETURN, KMOD_RALT, true},  {SDLK_KP_ENTER, KMOD_LALT, true},
+        {SDLK_RETURN, KMOD_NONE, false}, {SDLK_RETURN, KMOD_CTRL, false}, {SDLK_a, KMOD_LALT, false},
     };
     for (const auto& c : cases) EXPECT_EQ(IsFullscreenToggle(c.key, c.mod), c.toggle) << c.key << " " << c.mod;
 }

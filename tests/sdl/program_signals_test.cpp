@@ -3,6 +3,7 @@
 // away is not fatal, and a signal from another program ends the game with
 // the terminal's settings as they were before it started.
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <sys/wait.h>
@@ -13,8 +14,6 @@
 #include <csignal>
 #include <string>
 #include <thread>
-
-#include <gtest/gtest.h>
 
 #include "child.h"
 
@@ -111,7 +110,8 @@ TEST(ProgramInATerminal, ConsoleGoneOrSignalLeavesTheTerminalAsItWas) {
             EXPECT_TRUE(WIFSIGNALED(o.status) && WTERMSIG(o.status) == c.endedBy) << c.name << ": status " << o.status;
             EXPECT_EQ(o.out, "ZELKO 1.00\n") << c.name;
         } else {
-            EXPECT_TRUE(WIFEXITED(o.status) && WEXITSTATUS(o.status) == c.exitCode) << c.name << ": status " << o.status;
+            EXPECT_TRUE(WIFEXITED(o.status) && WEXITSTATUS(o.status) == c.exitCode)
+                << c.name << ": status " << o.status;
         }
         EXPECT_EQ(o.after.c_lflag, o.before.c_lflag) << c.name;
         EXPECT_EQ(o.after.c_iflag, o.before.c_iflag) << c.name;

@@ -1,15 +1,15 @@
 // The retrace grid that paces the game, and the host's waits on it.
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 
-#include <gtest/gtest.h>
-
+#include "child.h"
 #include "platform/platform.h"
 #include "platform/retrace_grid.h"
 #include "platform/sdl/clock.h"
-#include "child.h"
 
 namespace {
 
@@ -23,14 +23,14 @@ struct AfterCase {
 
 TEST(RetraceGrid, FirstRetraceStrictlyAfter) {
     const AfterCase cases[] = {
-        {-5, 0},                    // before the origin: the origin itself
-        {0, 1},                     // at a retrace: the next one, not this one
+        {-5, 0},  // before the origin: the origin itself
+        {0, 1},   // at a retrace: the next one, not this one
         {1, 1},
-        {14'268'183, 1},            // just before retrace 1
-        {14'268'184, 2},            // exactly on it
+        {14'268'183, 1},  // just before retrace 1
+        {14'268'184, 2},  // exactly on it
         {28'536'368, 2},
         {28'536'369, 3},
-        {999'999'999'999, 70086},   // a thousand seconds hold 70086 periods
+        {999'999'999'999, 70086},  // a thousand seconds hold 70086 periods
         {1'000'000'000'000, 70087},
         {36'000'000'000'000, 2'523'097},  // ten hours in, still on the same grid
     };

@@ -1,12 +1,12 @@
 // The picture's way into the window: letterbox, colours, sharp-bilinear scale.
+#include "platform/picture/scaler.h"
+
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <vector>
-
-#include <gtest/gtest.h>
-
-#include "platform/picture/scaler.h"
 
 namespace {
 
@@ -17,14 +17,14 @@ TEST(Letterbox, FourThreeCentredInAnyWindow) {
         int winW, winH;
         Rect want;
     } const cases[] = {
-        {1280, 960, {0, 0, 1280, 960}},     // the first window size: no bars
+        {1280, 960, {0, 0, 1280, 960}},  // the first window size: no bars
         {640, 480, {0, 0, 640, 480}},
-        {1280, 1024, {0, 32, 1280, 960}},   // taller: bars above and below
-        {1920, 1080, {240, 0, 1440, 1080}}, // wider: bars left and right
+        {1280, 1024, {0, 32, 1280, 960}},    // taller: bars above and below
+        {1920, 1080, {240, 0, 1440, 1080}},  // wider: bars left and right
         {800, 800, {0, 100, 800, 600}},
-        {1001, 750, {0, 0, 1000, 750}},     // one column spare, on the right
+        {1001, 750, {0, 0, 1000, 750}},  // one column spare, on the right
         {1000, 751, {0, 0, 1000, 750}},
-        {321, 1000, {0, 379, 321, 241}},    // 240.75 rows round to 241
+        {321, 1000, {0, 379, 321, 241}},  // 240.75 rows round to 241
         {0, 600, {0, 0, 0, 0}},
     };
     for (const auto& c : cases) EXPECT_EQ(LetterboxRect(c.winW, c.winH), c.want) << c.winW << "x" << c.winH;
@@ -35,8 +35,8 @@ TEST(ColourTable, SixBitComponentsFillTheEightBitRange) {
         uint8_t dac;
         uint8_t shown;
     } const cases[] = {
-        {0, 0}, {1, 4}, {31, 125}, {32, 130}, {62, 251}, {63, 255},
-        {64, 0}, {127, 255}, {255, 255},  // only the low six bits count
+        {0, 0},    {1, 4},  {31, 125},  {32, 130},  {62, 251},
+        {63, 255}, {64, 0}, {127, 255}, {255, 255},  // only the low six bits count
     };
     const PixelLayout xrgb{16, 8, 0, 0};
     const PixelLayout abgr{0, 8, 16, 0xFF000000u};
@@ -179,10 +179,8 @@ TEST(SharpScale, RedrawingChangedRowsMatchesAWholeRedraw) {
         fresh.Resize(1000, 750);
         EXPECT_EQ(out, scene.Render(fresh)) << "rows " << c.first << ".." << c.last;
         // The band is where the changed rows show, seams included, and no more.
-        EXPECT_EQ(band.begin, static_cast<int>(std::floor(c.first * 3.75)))
-            << "rows " << c.first << ".." << c.last;
-        EXPECT_EQ(band.end, static_cast<int>(std::ceil((c.last + 1) * 3.75)))
-            << "rows " << c.first << ".." << c.last;
+        EXPECT_EQ(band.begin, static_cast<int>(std::floor(c.first * 3.75))) << "rows " << c.first << ".." << c.last;
+        EXPECT_EQ(band.end, static_cast<int>(std::ceil((c.last + 1) * 3.75))) << "rows " << c.first << ".." << c.last;
     }
 }
 
@@ -193,9 +191,8 @@ TEST(SharpScale, RedrawingAChangedRectangleMatchesAWholeRedraw) {
     struct Case {
         int w, h;
         Rect area;
-    } const cases[] = {{1280, 960, {0, 16, 8, 168}},   {1280, 960, {192, 16, 8, 168}},
-                       {1000, 750, {57, 57, 1, 1}},    {1000, 750, {312, 192, 8, 8}},
-                       {963, 722, {100, 40, 37, 23}},  {320, 240, {0, 0, 320, 200}},
+    } const cases[] = {{1280, 960, {0, 16, 8, 168}},  {1280, 960, {192, 16, 8, 168}}, {1000, 750, {57, 57, 1, 1}},
+                       {1000, 750, {312, 192, 8, 8}}, {963, 722, {100, 40, 37, 23}},  {320, 240, {0, 0, 320, 200}},
                        {160, 100, {33, 10, 20, 20}}};
     for (const auto& c : cases) {
         Scene scene;

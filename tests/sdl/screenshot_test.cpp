@@ -1,4 +1,7 @@
 // F12's pieces: which folder, and the files written there.
+#include "platform/sdl/picture/screenshot.h"
+
+#include <gtest/gtest.h>
 #include <png.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -9,10 +12,7 @@
 #include <fstream>
 #include <random>
 
-#include <gtest/gtest.h>
-
 #include "platform/picture/scaler.h"
-#include "platform/sdl/picture/screenshot.h"
 
 namespace {
 
@@ -53,7 +53,8 @@ TEST(PicturesFolder, FollowsUserDirsThenTheEnvironmentElseTheCurrentFolder) {
     };
     const std::string absolute = "XDG_PICTURES_DIR=\"" + elsewhere.string() + "\"\n";
     const Case cases[] = {
-        {"$HOME form", "# written by xdg-user-dirs-update\nXDG_DESKTOP_DIR=\"$HOME/Desktop\"\nXDG_PICTURES_DIR=\"$HOME/Bilder\"\n",
+        {"$HOME form",
+         "# written by xdg-user-dirs-update\nXDG_DESKTOP_DIR=\"$HOME/Desktop\"\nXDG_PICTURES_DIR=\"$HOME/Bilder\"\n",
          nullptr, pictures},
         {"absolute path", absolute, nullptr, elsewhere},
         {"the file wins over the environment", "XDG_PICTURES_DIR=\"$HOME/Bilder\"\n", elsewhere.c_str(), pictures},
@@ -129,8 +130,7 @@ TEST(Screenshot, WritesTheExactColoursAndTheScaledPictureUnderFreeNames) {
     ASSERT_EQ(h, 200);
     int wrong = 0;
     for (int i = 0; i < platform::kScreenBytes; ++i)
-        for (int k = 0; k < 3; ++k)
-            wrong += exact[i * 3 + k] != platform::sdl::Expand6(shot.dac[shot.vram[i] * 3 + k]);
+        for (int k = 0; k < 3; ++k) wrong += exact[i * 3 + k] != platform::sdl::Expand6(shot.dac[shot.vram[i] * 3 + k]);
     EXPECT_EQ(wrong, 0);
     const auto scaled = ReadRgb(t.path / (stem + "-1000x750.png"), w, h);
     EXPECT_EQ(w, 1000);

@@ -2,6 +2,7 @@
 // again. Whatever the server copies must be the piece as it was drawn: after
 // many laps of the ring, and when the server falls behind and the ring comes
 // round to pieces it has not copied yet.
+#include <gtest/gtest.h>
 #include <signal.h>
 
 #include <algorithm>
@@ -12,8 +13,6 @@
 #include <string>
 #include <thread>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 // After the test framework: the X headers define names it uses.
 #include <SDL.h>
@@ -75,8 +74,7 @@ protected:
                     const uint32_t want = expected_[y * kWidth + x];
                     if (!seen || *seen != want) {
                         char text[96];
-                        std::snprintf(text, sizeof text, "at %d,%d: %06lx, drawn %06x", x, y, seen ? *seen : 0ul,
-                                      want);
+                        std::snprintf(text, sizeof text, "at %d,%d: %06lx, drawn %06x", x, y, seen ? *seen : 0ul, want);
                         wrong = text;
                     }
                 }
@@ -105,8 +103,8 @@ TEST_F(SharedPictureTest, EveryPieceArrivesAsDrawnOverManyLapsOfTheRing) {
     for (int frame = 0; frame < 120; ++frame) {
         for (int k = 0; k < 3; ++k) {
             const int w = 7 + (frame * 13 + k * 29) % 90, h = 5 + (frame * 7 + k * 31) % 95;
-            const SDL_Rect rect{(frame * 17 + k * 41) % (kWidth - w + 1), (frame * 11 + k * 23) % (kHeight - h + 1),
-                                w, h};
+            const SDL_Rect rect{(frame * 17 + k * 41) % (kWidth - w + 1), (frame * 11 + k * 23) % (kHeight - h + 1), w,
+                                h};
             ASSERT_TRUE(Fill(rect, 0x010203u * static_cast<uint32_t>(frame + 1) + 0x400000u * k));
         }
         ASSERT_TRUE(picture_->Send());

@@ -1,5 +1,8 @@
 // Keys typed at the terminal before the window opens, and the terminal's
 // settings coming back on every way out.
+#include "platform/sdl/input/terminal.h"
+
+#include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <termios.h>
@@ -10,11 +13,8 @@
 #include <string>
 #include <vector>
 
-#include <gtest/gtest.h>
-
-#include "platform/platform.h"
-#include "platform/sdl/input/terminal.h"
 #include "child.h"
+#include "platform/platform.h"
 
 namespace {
 
@@ -117,18 +117,48 @@ void StartHost() {
 struct WayOut {
     const char* name;
     void (*scenario)();
-    int exitCode;   // or -1
-    int signal;     // or 0
+    int exitCode;  // or -1
+    int signal;    // or 0
 };
 
 TEST(Terminal, SettingsComeBackOnEveryWayOut) {
     const WayOut cases[] = {
-        {"normal end", [] { StartHost(); std::exit(0); }, 0, 0},
-        {"Exit", [] { StartHost(); platform::Exit(3); }, 3, 0},
-        {"run-time error", [] { StartHost(); platform::RuntimeError(2, "ZELKO.PIC: not found", nullptr); }, 2, 0},
-        {"Ctrl+C", [] { StartHost(); raise(SIGINT); }, -1, SIGINT},
-        {"terminate", [] { StartHost(); raise(SIGTERM); }, -1, SIGTERM},
-        {"hang-up", [] { StartHost(); raise(SIGHUP); }, -1, SIGHUP},
+        {"normal end",
+         [] {
+             StartHost();
+             std::exit(0);
+         },
+         0, 0},
+        {"Exit",
+         [] {
+             StartHost();
+             platform::Exit(3);
+         },
+         3, 0},
+        {"run-time error",
+         [] {
+             StartHost();
+             platform::RuntimeError(2, "ZELKO.PIC: not found", nullptr);
+         },
+         2, 0},
+        {"Ctrl+C",
+         [] {
+             StartHost();
+             raise(SIGINT);
+         },
+         -1, SIGINT},
+        {"terminate",
+         [] {
+             StartHost();
+             raise(SIGTERM);
+         },
+         -1, SIGTERM},
+        {"hang-up",
+         [] {
+             StartHost();
+             raise(SIGHUP);
+         },
+         -1, SIGHUP},
         {"crash",
          [] {
              rlimit none{0, 0};

@@ -1,11 +1,11 @@
 // Which parts of a changed picture go to the display, and in how many pieces.
-#include <algorithm>
-#include <cstdint>
-#include <vector>
+#include "platform/picture/tile_areas.h"
 
 #include <gtest/gtest.h>
 
-#include "platform/picture/tile_areas.h"
+#include <algorithm>
+#include <cstdint>
+#include <vector>
 
 namespace {
 
@@ -62,12 +62,15 @@ TEST(TileAreas, MergeOnlyWhereARequestCostsMoreThanThePixelsAdded) {
         {"nothing changed", {}, 300, {}},
         {"one tile", {{5, 7}}, 300, {{40, 56, 8, 8}}},
         {"a column of tiles is one rectangle", {{0, 2}, {0, 3}, {0, 4}}, 1, {{0, 16, 8, 24}}},
-        {"two walls far apart stay apart", {{0, 2}, {0, 3}, {24, 2}, {24, 3}}, 300,
-         {{0, 16, 8, 16}, {192, 16, 8, 16}}},
+        {"two walls far apart stay apart", {{0, 2}, {0, 3}, {24, 2}, {24, 3}}, 300, {{0, 16, 8, 16}, {192, 16, 8, 16}}},
         {"tiles one tile apart merge when a request costs more than the gap",
-         {{10, 10}, {12, 11}}, 5 * kOneTile, {{80, 80, 24, 16}}},
+         {{10, 10}, {12, 11}},
+         5 * kOneTile,
+         {{80, 80, 24, 16}}},
         {"but not when the request is cheaper", {{10, 10}, {12, 11}}, 3 * kOneTile, {{80, 80, 8, 8}, {96, 88, 8, 8}}},
-        {"a ball's trail across rows becomes one band", {{10, 10}, {11, 11}, {12, 12}, {13, 13}}, 10 * kOneTile,
+        {"a ball's trail across rows becomes one band",
+         {{10, 10}, {11, 11}, {12, 12}, {13, 13}},
+         10 * kOneTile,
          {{80, 80, 32, 32}}},
     };
     for (const auto& c : cases) {

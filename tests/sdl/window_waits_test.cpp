@@ -2,6 +2,7 @@
 // yet what the game does before it (a colour-table write) shows at once,
 // and what the window is asked (a close request) is handled at once.
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -14,8 +15,6 @@
 #include <string>
 #include <thread>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "own_x_server.h"
 #include "platform/platform.h"

@@ -26,8 +26,8 @@ TEST_F(CreditsTest, ShownAndLeftThroughBlack) {
     ASSERT_FALSE(watch.Run());
 
     const auto& shown = watch.shown();
-    const auto credits = std::find_if(shown.begin(), shown.end(),
-                                      [](const Shown& s) { return s.screen == Screen::kCredits; });
+    const auto credits =
+        std::find_if(shown.begin(), shown.end(), [](const Shown& s) { return s.screen == Screen::kCredits; });
     ASSERT_NE(credits, shown.end());
     ASSERT_GE(credits - shown.begin(), 2);
     ASSERT_GE(shown.end() - credits, 3);
@@ -86,8 +86,8 @@ TEST_F(CreditsTest, TheClosingKeyHasNoOtherEffect) {
         EXPECT_EQ(watch.Frames(Screen::kCredits).size(), 1u);
         // The menu ran on after the credits until the q.
         const auto& shown = watch.shown();
-        const auto credits = std::find_if(shown.begin(), shown.end(),
-                                          [](const Shown& s) { return s.screen == Screen::kCredits; });
+        const auto credits =
+            std::find_if(shown.begin(), shown.end(), [](const Shown& s) { return s.screen == Screen::kCredits; });
         ASSERT_GT(shown.end() - credits, 10);
         for (auto s = credits + 2; s != shown.end(); ++s) {
             EXPECT_EQ(s->screen, Screen::kMenu);

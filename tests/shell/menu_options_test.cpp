@@ -39,13 +39,24 @@ TEST_F(OptionsTest, EachPressStepsOneValueThroughItsCycle) {
         uint8_t finalValue;
     };
     const Case cases[] = {
-        {"players 2, 3, 4, 2", {kEnter, kSpace, kEnter, kEnter}, &Shown::players, {2, 3, 4, 2, 3},
-         &GameState::lastPaddle, 2},
+        {"players 2, 3, 4, 2",
+         {kEnter, kSpace, kEnter, kEnter},
+         &Shown::players,
+         {2, 3, 4, 2, 3},
+         &GameState::lastPaddle,
+         2},
         {"limit 10 .. 90, none, 10",
          {kDown, kEnter, kEnter, kEnter, kEnter, kEnter, kSpace, kSpace, kSpace, kSpace, kSpace},
-         &Shown::limitTens, {1, 2, 3, 4, 5, 6, 7, 8, 9, 0, 1}, &GameState::targetScoreTens, 1},
-        {"serve 2, 3, 4", {kDown, kDown, kSpace, kEnter, kSpace}, &Shown::serve, {3, 4, 2, 3},
-         &GameState::serveSpeed, 3},
+         &Shown::limitTens,
+         {1, 2, 3, 4, 5, 6, 7, 8, 9, 0, 1},
+         &GameState::targetScoreTens,
+         1},
+        {"serve 2, 3, 4",
+         {kDown, kDown, kSpace, kEnter, kSpace},
+         &Shown::serve,
+         {3, 4, 2, 3},
+         &GameState::serveSpeed,
+         3},
     };
     int Shown::*const all[] = {&Shown::players, &Shown::limitTens, &Shown::serve};
     const std::vector<int> defaults[] = {{2}, {1}, {3}};
@@ -156,8 +167,8 @@ TEST_F(OptionsTest, KeyTypedDuringTheFlashIsTheKeyOfThatPass) {
         ASSERT_EQ(watch.flashes().size(), 1u);
 
         const auto options = watch.Frames(Screen::kOptions);
-        const auto flashPass = std::find_if(options.begin(), options.end(),
-                                            [](const Shown& s) { return s.bounceBoost == 6; });
+        const auto flashPass =
+            std::find_if(options.begin(), options.end(), [](const Shown& s) { return s.bounceBoost == 6; });
         ASSERT_NE(flashPass, options.end());
         // The key acted in the flash's own pass, not one pass later.
         EXPECT_EQ(flashPass->lastPaddle, c.lastPaddleAtFlash);

@@ -14,7 +14,7 @@ namespace fs = std::filesystem;
 namespace {
 
 class StartupTest : public ::testing::Test {
-   protected:
+protected:
     void SetUp() override { fs::copy_file(BuiltPic(), dir_.path() / "ZELKO.PIC"); }
     ScopedWorkDir dir_;
 };

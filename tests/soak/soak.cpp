@@ -23,8 +23,8 @@
 #include "match/match.h"
 #include "platform/headless/headless.h"
 #include "platform/machine.h"
-#include "state/game_state.h"
 #include "shell/program.h"
+#include "state/game_state.h"
 
 namespace {
 
@@ -43,15 +43,18 @@ std::atomic<uint64_t> heartbeat{0};
 void Fail(const char* what) {
     ++counts.failures;
     if (counts.failures <= 20)
-        std::printf("FAIL after frame %llu: %s (ball %.9g, %.9g velocity %.9g, %.9g; bonus state %d angle %d scale %.9g; frameCount %u)\n",
-                    static_cast<unsigned long long>(counts.frames), what, gs.ballX, gs.ballY, gs.ballVX, gs.ballVY,
-                    gs.bonusState, gs.bonusAngle, gs.bonusScale, gs.frameCount);
+        std::printf(
+            "FAIL after frame %llu: %s (ball %.9g, %.9g velocity %.9g, %.9g; bonus state %d angle %d scale %.9g; "
+            "frameCount %u)\n",
+            static_cast<unsigned long long>(counts.frames), what, gs.ballX, gs.ballY, gs.ballVX, gs.ballVY,
+            gs.bonusState, gs.bonusAngle, gs.bonusScale, gs.frameCount);
 }
 
 void CheckFrame() {
     // Where the ball stood when this frame began: the loop went on from it.
     const float x = gs.trailX[0], y = gs.trailY[0];
-    if (!(kExitLow < x && x < kExitHigh && kExitLow < y && y < kExitHigh)) Fail("the rally went on with the ball outside the exit lines");
+    if (!(kExitLow < x && x < kExitHigh && kExitLow < y && y < kExitHigh))
+        Fail("the rally went on with the ball outside the exit lines");
     if (!std::isfinite(gs.ballX) || !std::isfinite(gs.ballY) || !std::isfinite(gs.ballVX) || !std::isfinite(gs.ballVY))
         Fail("ball position or velocity is not a number");
     for (int b = 0; b <= gs.lastPaddle; ++b) {
@@ -99,13 +102,14 @@ void Watchdog() {
         const uint64_t now = heartbeat.load();
         if (now == seen) {
             const GameState& s = lastFrame;
-            std::printf("FAIL: frame %llu never ended. It began from ball (%.9g, %.9g) velocity (%.9g, %.9g) "
-                        "speed %.9g; bats %u %u %u %u velocities %d %d %d %d; bonus state %d parts %d angle %d "
-                        "scale %.9g; lastHitter %d; serve speed %d, speed gain %d, players %d\n",
-                        static_cast<unsigned long long>(now), s.ballX, s.ballY, s.ballVX, s.ballVY, s.ballSpeed,
-                        s.paddlePos[0], s.paddlePos[1], s.paddlePos[2], s.paddlePos[3], s.paddleVel[0],
-                        s.paddleVel[1], s.paddleVel[2], s.paddleVel[3], s.bonusState, s.bonusParts, s.bonusAngle,
-                        s.bonusScale, s.lastHitter, s.serveSpeed, s.bounceBoost, s.lastPaddle + 1);
+            std::printf(
+                "FAIL: frame %llu never ended. It began from ball (%.9g, %.9g) velocity (%.9g, %.9g) "
+                "speed %.9g; bats %u %u %u %u velocities %d %d %d %d; bonus state %d parts %d angle %d "
+                "scale %.9g; lastHitter %d; serve speed %d, speed gain %d, players %d\n",
+                static_cast<unsigned long long>(now), s.ballX, s.ballY, s.ballVX, s.ballVY, s.ballSpeed, s.paddlePos[0],
+                s.paddlePos[1], s.paddlePos[2], s.paddlePos[3], s.paddleVel[0], s.paddleVel[1], s.paddleVel[2],
+                s.paddleVel[3], s.bonusState, s.bonusParts, s.bonusAngle, s.bonusScale, s.lastHitter, s.serveSpeed,
+                s.bounceBoost, s.lastPaddle + 1);
             std::fflush(stdout);
             std::_Exit(1);
         }
@@ -162,12 +166,13 @@ int main(int argc, char** argv) {
     }
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
 
-    std::printf("%llu rally frames in %.1f s (%.0f frames/s): %llu rallies, %llu matches, %llu bonus targets, "
-                "%llu wings and %llu cores hit; %llu invariant failures\n",
-                static_cast<unsigned long long>(counts.frames), seconds, counts.frames / seconds,
-                static_cast<unsigned long long>(counts.rallies), static_cast<unsigned long long>(counts.matches),
-                static_cast<unsigned long long>(counts.spawns), static_cast<unsigned long long>(counts.wingHits),
-                static_cast<unsigned long long>(counts.bursts), static_cast<unsigned long long>(counts.failures));
+    std::printf(
+        "%llu rally frames in %.1f s (%.0f frames/s): %llu rallies, %llu matches, %llu bonus targets, "
+        "%llu wings and %llu cores hit; %llu invariant failures\n",
+        static_cast<unsigned long long>(counts.frames), seconds, counts.frames / seconds,
+        static_cast<unsigned long long>(counts.rallies), static_cast<unsigned long long>(counts.matches),
+        static_cast<unsigned long long>(counts.spawns), static_cast<unsigned long long>(counts.wingHits),
+        static_cast<unsigned long long>(counts.bursts), static_cast<unsigned long long>(counts.failures));
     ReleaseBuffers();
     return counts.failures == 0 ? 0 : 1;
 }

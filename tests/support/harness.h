@@ -24,14 +24,14 @@ void WriteFileBytes(const std::filesystem::path& path, const std::vector<uint8_t
 // A fresh temporary folder made the current directory for the test's
 // lifetime; the previous current directory comes back afterwards.
 class ScopedWorkDir {
-   public:
+public:
     ScopedWorkDir();
     ~ScopedWorkDir();
     ScopedWorkDir(const ScopedWorkDir&) = delete;
     ScopedWorkDir& operator=(const ScopedWorkDir&) = delete;
     const std::filesystem::path& path() const { return dir_; }
 
-   private:
+private:
     std::filesystem::path dir_;
     std::filesystem::path previous_;
 };
@@ -68,7 +68,7 @@ bool IsFarewellLine(const std::string& line);
 // folder, buffers allocated and the sheet and palettes loaded, as after
 // start-up; for tests of single routines.
 class GameTest : public ::testing::Test {
-   protected:
+protected:
     void SetUp() override;
     void TearDown() override;
     ScopedWorkDir dir_;

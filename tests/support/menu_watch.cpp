@@ -156,9 +156,8 @@ void MenuWatch::OnPresent() {
         s.screen = Screen::kOptions;
         FindCursor(screen, 101, 19, art_, s);
         s.players = DigitShown(screen, 165, 102, 88, 42, art_);
-        s.limitTens = BlockEquals(screen, 157, 119, art_, 126, 12, 82, 10)
-                          ? 0
-                          : DigitShown(screen, 160, 121, 83, 60, art_);
+        s.limitTens =
+            BlockEquals(screen, 157, 119, art_, 126, 12, 82, 10) ? 0 : DigitShown(screen, 160, 121, 83, 60, art_);
         s.serve = DigitShown(screen, 193, 140, 117, 78, art_);
     } else {
         s.screen = Screen::kMenu;
@@ -194,7 +193,8 @@ void MenuWatch::OnTime(uint64_t now) {
 void MenuTest::SetUp() {
     auto pic = zelko_test::ReadFileBytes(zelko_test::BuiltPic());
     for (int k = 0; k < 10; ++k)
-        std::copy(std::begin(kMarkColour), std::end(kMarkColour), pic.begin() + kMenuPaletteOffset + 3 * (kFirstMark + k));
+        std::copy(std::begin(kMarkColour), std::end(kMarkColour),
+                  pic.begin() + kMenuPaletteOffset + 3 * (kFirstMark + k));
     zelko_test::WriteFileBytes(dir_.path() / "ZELKO.PIC", pic);
     headless::Reset({12, 0, 0, 0});
 }

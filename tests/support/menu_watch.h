@@ -79,7 +79,7 @@ struct Art {
 };
 
 class MenuWatch {
-   public:
+public:
     MenuWatch();
     ~MenuWatch();
     MenuWatch(const MenuWatch&) = delete;
@@ -97,7 +97,7 @@ class MenuWatch {
     // The frames of one screen, in order.
     std::vector<Shown> Frames(Screen screen) const;
 
-   private:
+private:
     void OnPresent();
     void OnTime(uint64_t now);
     bool IsMenuPicture(const uint8_t* screen, int item) const;
@@ -112,7 +112,7 @@ class MenuWatch {
 // A test's folder with the built ZELKO.PIC, its hidden marks recoloured to
 // kMarkColour, and the clock reset to a fixed time of day.
 class MenuTest : public ::testing::Test {
-   protected:
+protected:
     void SetUp() override;
     zelko_test::ScopedWorkDir dir_;
 };

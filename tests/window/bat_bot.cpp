@@ -55,7 +55,10 @@ public:
         image_ = XGetImage(display_, window_, 0, 0, attributes.width, attributes.height, AllPlanes, ZPixmap);
         if (!image_) return false;
         double w = attributes.width, h = attributes.height;
-        if (w * 3 > h * 4) w = h * 4 / 3; else h = w * 3 / 4;
+        if (w * 3 > h * 4)
+            w = h * 4 / 3;
+        else
+            h = w * 3 / 4;
         x0_ = (attributes.width - w) / 2;
         y0_ = (attributes.height - h) / 2;
         w_ = w;

@@ -98,7 +98,10 @@ struct Placement {
     explicit Placement(const Image& shot) {
         w = shot.width;
         h = shot.height;
-        if (w * 3 > h * 4) w = h * 4 / 3; else h = w * 3 / 4;
+        if (w * 3 > h * 4)
+            w = h * 4 / 3;
+        else
+            h = w * 3 / 4;
         x0 = (shot.width - w) / 2;
         y0 = (shot.height - h) / 2;
     }
@@ -163,8 +166,8 @@ int CheckField(const char* shotPath, const char* picPath) {
             matching += same;
         }
     double share = checked ? static_cast<double>(matching) / checked : 0;
-    std::cout << "field: " << matching << " of " << checked << " pixels match (" << share * 100
-              << " %), brightness " << (full > 0 ? shown / full * 100 : 0) << " %\n";
+    std::cout << "field: " << matching << " of " << checked << " pixels match (" << share * 100 << " %), brightness "
+              << (full > 0 ? shown / full * 100 : 0) << " %\n";
     return share >= 0.97 ? 0 : 1;
 }
 
@@ -221,8 +224,7 @@ int Differ(const char* aPath, const char* bPath, int x0, int y0, int x1, int y1)
     Placement place(a);
     long differing = 0;
     for (int sy = y0; sy <= y1; ++sy)
-        for (int sx = x0; sx <= x1; ++sx)
-            differing += std::memcmp(place.At(a, sx, sy), place.At(b, sx, sy), 3) != 0;
+        for (int sx = x0; sx <= x1; ++sx) differing += std::memcmp(place.At(a, sx, sy), place.At(b, sx, sy), 3) != 0;
     std::cout << differing << " pixels differ\n";
     return differing > 0 ? 0 : 1;
 }
@@ -244,10 +246,13 @@ int CheckMenu(const char* shotPath, const char* picPath) {
     // in real numbers here so that an off-by-one in the game's own integer
     // arithmetic shows.
     double w = shot.width, h = shot.height;
-    if (w * 3 > h * 4) w = h * 4 / 3; else h = w * 3 / 4;
+    if (w * 3 > h * 4)
+        w = h * 4 / 3;
+    else
+        h = w * 3 / 4;
     double x0 = (shot.width - w) / 2, y0 = (shot.height - h) / 2;
-    std::cout << "window " << shot.width << "x" << shot.height << ", picture " << w << "x" << h << " at ("
-              << x0 << ", " << y0 << ")\n";
+    std::cout << "window " << shot.width << "x" << shot.height << ", picture " << w << "x" << h << " at (" << x0 << ", "
+              << y0 << ")\n";
 
     // Where the cursor sprites run, beside the four items.
     auto underCursor = [](int sx, int sy) {
@@ -267,8 +272,8 @@ int CheckMenu(const char* shotPath, const char* picPath) {
                 want = (want + 31) / 63;  // round(v * 255 / 63)
                 if (std::abs(got[k] - want) > 1) {
                     if (++wrong <= 5)
-                        std::cout << "pixel (" << sx << ", " << sy << ") at (" << px << ", " << py
-                                  << ") component " << k << ": " << int(got[k]) << ", want " << want << "\n";
+                        std::cout << "pixel (" << sx << ", " << sy << ") at (" << px << ", " << py << ") component "
+                                  << k << ": " << int(got[k]) << ", want " << want << "\n";
                     break;
                 }
             }
@@ -350,12 +355,13 @@ int main(int argc, char** argv) {
     if (argc == 4 && std::strcmp(argv[1], "field") == 0) return CheckField(argv[2], argv[3]);
     if (argc == 4 && std::strcmp(argv[1], "bat") == 0) return FindBat(argv[2], argv[3]);
     if (argc == 9 && std::strcmp(argv[1], "covered") == 0)
-        return Covered(argv[2], argv[3], std::atoi(argv[4]), std::atoi(argv[5]), std::atoi(argv[6]),
-                       std::atoi(argv[7]), std::atoi(argv[8]));
+        return Covered(argv[2], argv[3], std::atoi(argv[4]), std::atoi(argv[5]), std::atoi(argv[6]), std::atoi(argv[7]),
+                       std::atoi(argv[8]));
     if (argc == 4 && std::strcmp(argv[1], "same") == 0) return Same(argv[2], argv[3]);
     if (argc == 8 && std::strcmp(argv[1], "differ") == 0)
         return Differ(argv[2], argv[3], std::atoi(argv[4]), std::atoi(argv[5]), std::atoi(argv[6]), std::atoi(argv[7]));
-    std::cerr << "usage: window_tool close WINDOW-ID | menu SHOT.ppm ZELKO.PIC | exact-menu SHOT.ppm ZELKO.PIC | field SHOT.ppm ZELKO.PIC |"
+    std::cerr << "usage: window_tool close WINDOW-ID | menu SHOT.ppm ZELKO.PIC | exact-menu SHOT.ppm ZELKO.PIC | field "
+                 "SHOT.ppm ZELKO.PIC |"
                  " bat SHOT.ppm ZELKO.PIC | covered SHOT.ppm ZELKO.PIC N X0 Y0 X1 Y1 |"
                  " same SHOT.ppm PICTURE.ppm | differ A.ppm B.ppm X0 Y0 X1 Y1\n";
     return 2;

@@ -5,8 +5,7 @@
 
 namespace mkpic {
 
-Canvas::Canvas(int w, int h, uint8_t fill)
-    : width(w), height(h), pixels(static_cast<size_t>(w) * h, fill) {}
+Canvas::Canvas(int w, int h, uint8_t fill) : width(w), height(h), pixels(static_cast<size_t>(w) * h, fill) {}
 
 void FillRect(Canvas& c, int x, int y, int w, int h, uint8_t colour) {
     for (int j = y; j < y + h; ++j)
@@ -31,8 +30,14 @@ void Line(Canvas& c, int x0, int y0, int x1, int y1, uint8_t colour) {
         c.Set(x0, y0, colour);
         if (x0 == x1 && y0 == y1) break;
         const int e2 = 2 * err;
-        if (e2 >= dy) { err += dy; x0 += sx; }
-        if (e2 <= dx) { err += dx; y0 += sy; }
+        if (e2 >= dy) {
+            err += dy;
+            x0 += sx;
+        }
+        if (e2 <= dx) {
+            err += dx;
+            y0 += sy;
+        }
     }
 }
 
@@ -100,14 +105,10 @@ Mask Scale3x(const Mask& m) {
             const bool dh = d == h && d != b && h != f;
             const bool hf = h == f && d != h && b != f;
             const bool px[9] = {
-                db ? d : e,
-                ((db && e != c) || (bf && e != a)) ? b : e,
-                bf ? f : e,
-                ((db && e != g) || (dh && e != a)) ? d : e,
-                e,
-                ((bf && e != i) || (hf && e != c)) ? f : e,
-                dh ? d : e,
-                ((dh && e != i) || (hf && e != g)) ? h : e,
+                db ? d : e, ((db && e != c) || (bf && e != a)) ? b : e,
+                bf ? f : e, ((db && e != g) || (dh && e != a)) ? d : e,
+                e,          ((bf && e != i) || (hf && e != c)) ? f : e,
+                dh ? d : e, ((dh && e != i) || (hf && e != g)) ? h : e,
                 hf ? f : e,
             };
             for (int k = 0; k < 9; ++k)

@@ -51,8 +51,10 @@ void DrawMiniField(Canvas& c) {
     for (int y = 0; y < n; ++y)
         for (int x = 0; x < n; ++x) {
             const int mx = x < n / 2 ? x : n - 1 - x, my = y < n / 2 ? y : n - 1 - y;
-            if (mx + my < 6) c.Set(x0 + x, y0 + y, RampAt(pal::kAmber, 16, 8));
-            else if (mx + my == 6) c.Set(x0 + x, y0 + y, RampAt(pal::kTeal, 16, 12));
+            if (mx + my < 6)
+                c.Set(x0 + x, y0 + y, RampAt(pal::kAmber, 16, 8));
+            else if (mx + my == 6)
+                c.Set(x0 + x, y0 + y, RampAt(pal::kTeal, 16, 12));
         }
     // The four bats, each in its player's colours.
     for (int k = 0; k < 14; ++k)

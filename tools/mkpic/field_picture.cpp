@@ -10,10 +10,10 @@ namespace mkpic {
 namespace {
 
 constexpr int kFieldSize = 200;
-constexpr int kTile = 20;          // floor tiles; the centre (100, 100) is a tile corner
-constexpr int kTrackDepth = 6;     // the bats' lines along the four edges
-constexpr int kDeflectorLine = 23; // the ball's centre turns back on x + y = 23
-constexpr int kOrbitRadius = 70;   // the bonus target's widest orbit
+constexpr int kTile = 20;           // floor tiles; the centre (100, 100) is a tile corner
+constexpr int kTrackDepth = 6;      // the bats' lines along the four edges
+constexpr int kDeflectorLine = 23;  // the ball's centre turns back on x + y = 23
+constexpr int kOrbitRadius = 70;    // the bonus target's widest orbit
 
 // Distance into the corner nearest to (x, y), measured like the deflectors:
 // x + y for the top-left corner, mirrored by c -> 199 - c for the others.
@@ -117,7 +117,8 @@ void DrawPlayerBox(Canvas& c, int p) {
     const int bx = kPlayerBoxX + kScoreColumnStep * (p % 2);
     const int by = kPlayerBoxY + kScoreRowStep * (p / 2);
     // A socket around the box, so a box the game blacks out reads as an empty slot.
-    Bevel(c, bx - 1, by - 1, kPlayerBoxW + 2, kPlayerBoxH + 2, RampAt(pal::kGunmetal, 6, 0), RampAt(pal::kGunmetal, 6, 5));
+    Bevel(c, bx - 1, by - 1, kPlayerBoxW + 2, kPlayerBoxH + 2, RampAt(pal::kGunmetal, 6, 0),
+          RampAt(pal::kGunmetal, 6, 5));
     Bevel(c, bx, by, kPlayerBoxW, kPlayerBoxH, RampAt(pal::kSteel, 16, 12), RampAt(pal::kSteel, 16, 1));
     FillRect(c, bx + 1, by + 1, kPlayerBoxW - 2, kPlayerBoxH - 2, RampAt(pal::kSteel, 16, 4));
     // Header in the player colour, which pulses for the winners at the end.

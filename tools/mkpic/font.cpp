@@ -1,9 +1,9 @@
 #include "font.h"
 
-#include "palette.h"
-
 #include <array>
 #include <cstring>
+
+#include "palette.h"
 
 namespace mkpic {
 namespace {
@@ -118,8 +118,8 @@ void DrawMask(Canvas& c, const Mask& m, int x, int y, const TextStyle& style) {
                 if (near) c.Set(x + i, y + j, static_cast<uint8_t>(style.outline));
             }
     for (int j = 0; j < m.height; ++j) {
-        const uint8_t colour = style.rows.empty() ? 15
-                               : style.rows[j < static_cast<int>(style.rows.size()) ? j : style.rows.size() - 1];
+        const uint8_t colour =
+            style.rows.empty() ? 15 : style.rows[j < static_cast<int>(style.rows.size()) ? j : style.rows.size() - 1];
         for (int i = 0; i < m.width; ++i)
             if (m.At(i, j)) c.Set(x + i, y + j, colour);
     }

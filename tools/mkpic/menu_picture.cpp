@@ -20,9 +20,7 @@ constexpr const char* kItems[4] = {"PLAY", "OPTIONS", "CREDITS", "QUIT"};
 constexpr int kHorizonY = 172;
 
 // a or b in an ordered-dither pattern, b on t16 of every 16 pixels.
-uint8_t Mix(int x, int y, uint8_t a, uint8_t b, int t16) {
-    return DitherRamp(x, y, 0, 2, t16) == 0 ? a : b;
-}
+uint8_t Mix(int x, int y, uint8_t a, uint8_t b, int t16) { return DitherRamp(x, y, 0, 2, t16) == 0 ? a : b; }
 
 void DrawFloor(Canvas& c) {
     const int vx = 160;
@@ -30,8 +28,7 @@ void DrawFloor(Canvas& c) {
         for (int x = 0; x < 320; ++x) c.Set(x, y, RampAt(pal::kNavy, 16, 0));
     // Receding cross lines, closer together towards the horizon.
     static constexpr int kRows[] = {173, 175, 178, 182, 187, 193, 200};
-    for (int k = 0; k < 6; ++k)
-        HLine(c, 0, 319, kRows[k], RampAt(pal::kViolet, 16, 5 + 2 * k));
+    for (int k = 0; k < 6; ++k) HLine(c, 0, 319, kRows[k], RampAt(pal::kViolet, 16, 5 + 2 * k));
     for (int k = -12; k <= 12; ++k) {
         const int xb = vx + k * 48;
         Line(c, vx + k * 6, kHorizonY + 1, xb, 199, RampAt(pal::kViolet, 16, 9));
@@ -68,9 +65,12 @@ void DrawNightBackdrop(Canvas& c) {
     for (int y = 0; y < kHorizonY - 20; ++y)
         for (int x = 0; x < 320; ++x) {
             const int h = Hash(x, y, 7);
-            if (h == 0) c.Set(x, y, RampAt(pal::kGrey, 15, 14));
-            else if (h < 3) c.Set(x, y, RampAt(pal::kGrey, 15, 8 + (Hash(y, x, 3) & 3)));
-            else if (h < 6 && y < 110) c.Set(x, y, RampAt(pal::kSteel, 16, 6));
+            if (h == 0)
+                c.Set(x, y, RampAt(pal::kGrey, 15, 14));
+            else if (h < 3)
+                c.Set(x, y, RampAt(pal::kGrey, 15, 8 + (Hash(y, x, 3) & 3)));
+            else if (h < 6 && y < 110)
+                c.Set(x, y, RampAt(pal::kSteel, 16, 6));
         }
     DrawFloor(c);
 }
@@ -107,8 +107,10 @@ void DrawLogo(Canvas& c, int cx, int y, int scale) {
                 col = DitherRamp(i, j, pal::kFire, 16, 64 + t);
             }
             // Bright rims where the face meets its edge above.
-            if (!face.At(i, j - 1)) col = RampAt(pal::kGrey, 15, 14);
-            else if (!face.At(i - 1, j)) col = j < horizon ? RampAt(pal::kTeal, 16, 15) : RampAt(pal::kFire, 16, 15);
+            if (!face.At(i, j - 1))
+                col = RampAt(pal::kGrey, 15, 14);
+            else if (!face.At(i - 1, j))
+                col = j < horizon ? RampAt(pal::kTeal, 16, 15) : RampAt(pal::kFire, 16, 15);
             else if (!face.At(i, j + 1) || !face.At(i + 1, j))
                 col = j < horizon ? RampAt(pal::kTeal, 16, 7) : RampAt(pal::kFire, 16, 5);
             c.Set(x + i, y + j, col);

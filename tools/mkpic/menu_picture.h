@@ -10,7 +10,7 @@ namespace mkpic {
 inline constexpr int kCursorLeftX = 61;
 inline constexpr int kCursorRightX = 253;
 inline constexpr int kCursorSize = 8;
-inline constexpr int kMenuCursorTop = 104;   // rows 104, 120, 136, 152
+inline constexpr int kMenuCursorTop = 104;  // rows 104, 120, 136, 152
 inline constexpr int kMenuCursorStep = 16;
 inline constexpr int kOptionsCursorTop = 101;  // rows 101, 120, 139, 158
 inline constexpr int kOptionsCursorStep = 19;

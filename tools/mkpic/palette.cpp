@@ -44,11 +44,11 @@ Palette BuildShared() {
     Ramp(p, {{80, 46, 63, 63}, {82, 24, 50, 60}, {87, 5, 12, 22}});
     // Pulse colours: every component below 32, so that the doubled phase is
     // twice as bright instead of wrapping round to a dark colour.
-    Set(p, 88, 6, 20, 30);   // deflector edges: cyan
-    Set(p, 89, 30, 12, 3);   // panel lamps: orange
-    Set(p, 90, 24, 6, 30);   // bonus core: violet
-    Set(p, 91, 18, 15, 4);   // bat track studs: gold
-    Set(p, 92, 4, 26, 10);   // panel LEDs: green
+    Set(p, 88, 6, 20, 30);  // deflector edges: cyan
+    Set(p, 89, 30, 12, 3);  // panel lamps: orange
+    Set(p, 90, 24, 6, 30);  // bonus core: violet
+    Set(p, 91, 18, 15, 4);  // bat track studs: gold
+    Set(p, 92, 4, 26, 10);  // panel LEDs: green
     Ramp(p, {{93, 40, 44, 52}, {95, 63, 63, 63}});
     Ramp(p, {{96, 0, 4, 6}, {102, 4, 24, 30}, {107, 18, 48, 52}, {111, 48, 63, 63}});
     Ramp(p, {{112, 5, 6, 9}, {117, 24, 26, 32}});

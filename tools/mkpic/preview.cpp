@@ -16,7 +16,8 @@ uint8_t Eight(uint8_t v) { return static_cast<uint8_t>(((v & 63) * 255 + 31) / 6
 
 bool WritePicture(const std::string& path, const Canvas& c, const Palette& p) {
     int w = 0, h = 0;
-    const std::vector<uint8_t> rgb = png_out::IndexedToRgb43(c.pixels.data(), c.width, c.height, p.data(), kPictureScale, &w, &h);
+    const std::vector<uint8_t> rgb =
+        png_out::IndexedToRgb43(c.pixels.data(), c.width, c.height, p.data(), kPictureScale, &w, &h);
     return png_out::WriteRgb(path, w, h, rgb);
 }
 

@@ -52,8 +52,8 @@ uint8_t BatPixel(int player, int along, int across, bool edge) {
 void DrawHorizontalBat(Canvas& s, int x0, int player, const BatShape& shape) {
     for (int across = 0; across < 6; ++across)
         for (int along = 0; along < kBatArtLength; ++along) {
-            const bool edge = HorizontalCopied(shape, along, across) &&
-                              (!HorizontalCopied(shape, along - 1, across) || !HorizontalCopied(shape, along + 1, across));
+            const bool edge = HorizontalCopied(shape, along, across) && (!HorizontalCopied(shape, along - 1, across) ||
+                                                                         !HorizontalCopied(shape, along + 1, across));
             s.Set(x0 + along, across, BatPixel(player, along, across, edge));
         }
 }
@@ -99,8 +99,8 @@ constexpr const char* kDigits6x9[10][9] = {
 // Digits are drawn by the game with colour 0 left out; each row gets its own
 // colour, and the right and bottom edge of each stroke a darker one for depth.
 template <int W, int H>
-void DrawDigitStrip(Canvas& s, int x0, int y0, const char* const (&glyphs)[10][H],
-                    const std::vector<uint8_t>& rows, const std::vector<uint8_t>& edges) {
+void DrawDigitStrip(Canvas& s, int x0, int y0, const char* const (&glyphs)[10][H], const std::vector<uint8_t>& rows,
+                    const std::vector<uint8_t>& edges) {
     for (int d = 0; d < 10; ++d)
         for (int j = 0; j < H; ++j)
             for (int i = 0; i < W; ++i) {
@@ -257,7 +257,8 @@ constexpr int Max(int a, int b) { return a > b ? a : b; }
 constexpr int BandTop(int p, int q) {
     const int top = Min(Min(LabelY(p), ScoreY(p)), Min(LabelY(q), ScoreY(q)));
     const int bottom = Max(Max(LabelY(p) + kFontHeight, ScoreY(p) + kBoardDigitH),
-                           Max(LabelY(q) + kFontHeight, ScoreY(q) + kBoardDigitH)) - 1;
+                           Max(LabelY(q) + kFontHeight, ScoreY(q) + kBoardDigitH)) -
+                       1;
     return (top + bottom + 1) / 2 - kBandH / 2;
 }
 constexpr int kBandTop[2] = {BandTop(0, 2), BandTop(1, 3)};
@@ -360,7 +361,7 @@ void DrawBonusTarget(Canvas& s, int ox, int oy) {
     s.Set(ox + 24, oy + 10, pal::kPulseCore);
     s.Set(ox + 25, oy + 10, pal::kPulseCore);
     s.Set(ox + 22, oy + 7, RampAt(pal::kGrey, 15, 14));
-    auto wing = [&](const Span (&rows)[6], bool left) {
+    auto wing = [&](const Span(&rows)[6], bool left) {
         for (const Span& r : rows)
             for (int x = r.x; x < r.x + r.w; ++x) {
                 const bool outer = left ? x == r.x : x == r.x + r.w - 1;
@@ -400,7 +401,8 @@ Canvas DrawSpriteSheet(const Canvas& menuPicture) {
     DrawVerticalBat(s, 6, 3);
     DrawCoverPatch(s);
 
-    DrawDigitStrip<6, 9>(s, 124, 0, kDigits6x9, RampRows(pal::kHiGold, 10, 9, 4, 9), RampRows(pal::kHiGold, 10, 5, 1, 9));
+    DrawDigitStrip<6, 9>(s, 124, 0, kDigits6x9, RampRows(pal::kHiGold, 10, 9, 4, 9),
+                         RampRows(pal::kHiGold, 10, 5, 1, 9));
     DrawDigitStrip<7, 7>(s, 54, 7, kDigits7, RampRows(pal::kAmber, 16, 15, 10, 7), RampRows(pal::kAmber, 16, 9, 6, 7));
     DrawDigitStrip<7, 7>(s, 54, 14, kDigits7, OptionDigitRows(), RampRows(pal::kFire, 16, 8, 5, 7));
     // The no-limit picture: the panel's limit area with NO LIMIT in it.

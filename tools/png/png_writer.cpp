@@ -17,8 +17,8 @@ bool WriteRgb(const std::string& path, int width, int height, const std::vector<
     if (ok && setjmp(png_jmpbuf(png))) ok = false;
     if (ok) {
         png_init_io(png, f);
-        png_set_IHDR(png, info, width, height, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
-                     PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+        png_set_IHDR(png, info, width, height, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                     PNG_FILTER_TYPE_DEFAULT);
         png_write_info(png, info);
         for (int y = 0; y < height; ++y)
             png_write_row(png, const_cast<png_bytep>(rgb.data() + static_cast<size_t>(y) * width * 3));
@@ -33,8 +33,8 @@ bool WriteRgb(const std::string& path, int width, int height, const std::vector<
     return true;
 }
 
-std::vector<uint8_t> IndexedToRgb43(const uint8_t* pixels, int width, int height,
-                                    const uint8_t* dac, int scale, int* outWidth, int* outHeight) {
+std::vector<uint8_t> IndexedToRgb43(const uint8_t* pixels, int width, int height, const uint8_t* dac, int scale,
+                                    int* outWidth, int* outHeight) {
     const int ow = width * scale;
     const int oh = height * scale * 6 / 5;  // pixels 1.2 times taller than wide
     std::vector<uint8_t> rgb(static_cast<size_t>(ow) * oh * 3);

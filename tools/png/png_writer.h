@@ -14,7 +14,7 @@ bool WriteRgb(const std::string& path, int width, int height, const std::vector<
 // An indexed 320 x 200 picture seen through a colour table of 6-bit
 // components, stretched to the 4:3 shape of the monitor (each row shown
 // 1.2 times as tall) and scaled by a whole factor.
-std::vector<uint8_t> IndexedToRgb43(const uint8_t* pixels, int width, int height,
-                                    const uint8_t* dac, int scale, int* outWidth, int* outHeight);
+std::vector<uint8_t> IndexedToRgb43(const uint8_t* pixels, int width, int height, const uint8_t* dac, int scale,
+                                    int* outWidth, int* outHeight);
 
 }  // namespace png_out

@@ -18,10 +18,10 @@
 #include <string>
 
 #include "platform/headless/headless.h"
-#include "record/recording_file.h"
 #include "record/recorder.h"
-#include "state/game_state.h"
+#include "record/recording_file.h"
 #include "shell/program.h"
+#include "state/game_state.h"
 
 namespace {
 
@@ -48,10 +48,14 @@ int main(int argc, char** argv) {
     bool verify = false;
     std::string path;
     for (int a = 1; a < argc; ++a) {
-        if (std::strcmp(argv[a], "--verify") == 0) verify = true;
-        else if (argv[a][0] == '-' && argv[a][1] != '\0') Usage((std::string("unknown option ") + argv[a]).c_str());
-        else if (path.empty()) path = argv[a];
-        else Usage("more than one file given");
+        if (std::strcmp(argv[a], "--verify") == 0)
+            verify = true;
+        else if (argv[a][0] == '-' && argv[a][1] != '\0')
+            Usage((std::string("unknown option ") + argv[a]).c_str());
+        else if (path.empty())
+            path = argv[a];
+        else
+            Usage("more than one file given");
     }
     if (path.empty()) Usage("no recording given");
 
@@ -98,15 +102,19 @@ int main(int argc, char** argv) {
     }
 
     std::printf("frames: %" PRIu64 "\n", report.frames);
-    if (players == 0) std::printf("scores: no match played\n");
-    else std::printf("scores:");
+    if (players == 0)
+        std::printf("scores: no match played\n");
+    else
+        std::printf("scores:");
     for (int p = 0; p < players && p < 4; ++p) std::printf(" P%d %u", p + 1, static_cast<unsigned>(scores[p]));
     if (players > 0) std::printf("\n");
     std::printf("exit code: %d\n", report.exitCode);
     std::printf("state hash: %016" PRIX64 "\n", report.finalCheck);
     std::printf("replayed in %.3f s (%.0f frames a second)\n", seconds,
                 seconds > 0 ? static_cast<double>(report.frames) / seconds : 0.0);
-    if (verify) std::printf("verified: %" PRIu64 " state checks and the end agree\n", checks);
-    else if (report.mismatch) std::printf("note: %s\n", Differs(*report.mismatch).c_str());
+    if (verify)
+        std::printf("verified: %" PRIu64 " state checks and the end agree\n", checks);
+    else if (report.mismatch)
+        std::printf("note: %s\n", Differs(*report.mismatch).c_str());
     return 0;
 }

@@ -24,11 +24,11 @@
 #include "autopilot/autopilot.h"
 #include "platform/headless/headless.h"
 #include "platform/platform.h"
-#include "record/recording_file.h"
-#include "record/recorder.h"
 #include "png/png_writer.h"
-#include "state/game_state.h"
+#include "record/recorder.h"
+#include "record/recording_file.h"
 #include "shell/program.h"
+#include "state/game_state.h"
 
 namespace {
 
@@ -82,8 +82,8 @@ std::pair<uint8_t, uint8_t> ParseKey(const std::string& name) {
         uint8_t ascii, scan;
     };
     static const Named kNames[] = {
-        {"esc", 27, 1},   {"enter", 13, 28}, {"space", 32, 57}, {"backspace", 8, 14}, {"tab", 9, 15},
-        {"up", 0, 72},    {"down", 0, 80},   {"left", 0, 75},   {"right", 0, 77},
+        {"esc", 27, 1}, {"enter", 13, 28}, {"space", 32, 57}, {"backspace", 8, 14}, {"tab", 9, 15},
+        {"up", 0, 72},  {"down", 0, 80},   {"left", 0, 75},   {"right", 0, 77},
     };
     for (const Named& n : kNames)
         if (name == n.name) return {n.ascii, n.scan};
@@ -110,8 +110,8 @@ void TakeShots(bool atPresent) {
     for (Shot& s : shots) {
         if (!s.taken) {
             bool due = s.at.event != Event::None ? atPresent && EventShown(s.at.event)
-                       : s.at.byFrame      ? atPresent && headless::FramesPresented() >= s.at.value
-                                           : headless::NowMicros() >= s.at.value;
+                       : s.at.byFrame            ? atPresent && headless::FramesPresented() >= s.at.value
+                                                 : headless::NowMicros() >= s.at.value;
             if (due) {
                 int w = 0, h = 0;
                 auto rgb = png_out::IndexedToRgb43(platform::VideoMemory(), platform::kScreenWidth,
@@ -152,7 +152,8 @@ int main(int argc, char** argv) {
             // Without an end it steers until the run is over.
             const auto colon = val.find(':');
             const Moment from = ParseMoment(val.substr(0, colon));
-            const Moment to = colon == std::string::npos ? Moment{true, UINT64_MAX} : ParseMoment(val.substr(colon + 1));
+            const Moment to =
+                colon == std::string::npos ? Moment{true, UINT64_MAX} : ParseMoment(val.substr(colon + 1));
             if (!from.byFrame || !to.byFrame || from.event != Event::None || to.event != Event::None)
                 Usage("--autoplay takes frame numbers, e.g. f700:f3000 or f700");
             autoplayFrom = from.value;
@@ -163,8 +164,10 @@ int main(int argc, char** argv) {
             auto colon = val.find(':');
             if (colon == std::string::npos) Usage("expected AT:VALUE, got " + val);
             Moment at = ParseMoment(val.substr(0, colon));
-            if (opt == "--key") keys.emplace_back(at, val.substr(colon + 1));
-            else shots.push_back({at, val.substr(colon + 1)});
+            if (opt == "--key")
+                keys.emplace_back(at, val.substr(colon + 1));
+            else
+                shots.push_back({at, val.substr(colon + 1)});
         } else {
             Usage("unknown option " + opt);
         }
@@ -185,11 +188,13 @@ int main(int argc, char** argv) {
     headless::Reset(start);
     for (const auto& [at, name] : keys) {
         auto [ascii, scan] = ParseKey(name);
-        if (at.byFrame) headless::KeyAtFrame(at.value, ascii, scan);
-        else headless::KeyAtMs(static_cast<double>(at.value) / 1000.0, ascii, scan);
+        if (at.byFrame)
+            headless::KeyAtFrame(at.value, ascii, scan);
+        else
+            headless::KeyAtMs(static_cast<double>(at.value) / 1000.0, ascii, scan);
     }
-    headless::SetObserver({.onPresent = [](uint64_t) { TakeShots(true); },
-                           .onTime = [](uint64_t) { TakeShots(false); }});
+    headless::SetObserver(
+        {.onPresent = [](uint64_t) { TakeShots(true); }, .onTime = [](uint64_t) { TakeShots(false); }});
     ResetGameState();
     if (!replay.empty()) record::StartReplay(std::move(recording.recording));
     try {

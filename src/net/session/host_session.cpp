@@ -44,7 +44,8 @@ std::vector<Inputs> HostSession::History::Slice(uint32_t from, uint32_t to) cons
         Inputs in;
         in.firstTick = first;
         in.ticks.resize(std::min<uint32_t>(kMaxTicksPerInputs, to - first));
-        for (; key != keys.end() && key->first < first + in.ticks.size(); ++key) in.ticks[key->first - first].push_back(key->second);
+        for (; key != keys.end() && key->first < first + in.ticks.size(); ++key)
+            in.ticks[key->first - first].push_back(key->second);
         out.push_back(std::move(in));
     }
     return out;
@@ -73,20 +74,18 @@ void HostSession::Poll(uint32_t timeoutMs) {
     if (closed_) return;
     for (TransportEvent& e : transport_->Service(timeoutMs)) {
         switch (e.kind) {
-        case TransportEvent::Kind::Connect: {
-            Remote r;
-            r.handle = e.peer;
-            r.connectedMs = r.lastHeardMs = NowMs();
-            EnetHost::SetTimeout(e.peer, kTransportTimeoutMs);
-            remotes_.push_back(std::move(r));
-            break;
-        }
-        case TransportEvent::Kind::Receive:
-            if (Remote* r = Find(e.peer)) Receive(*r, e);
-            break;
-        case TransportEvent::Kind::Disconnect:
-            Forget(e.peer, LeaveReasonFrom(e.data), true);
-            break;
+            case TransportEvent::Kind::Connect: {
+                Remote r;
+                r.handle = e.peer;
+                r.connectedMs = r.lastHeardMs = NowMs();
+                EnetHost::SetTimeout(e.peer, kTransportTimeoutMs);
+                remotes_.push_back(std::move(r));
+                break;
+            }
+            case TransportEvent::Kind::Receive:
+                if (Remote* r = Find(e.peer)) Receive(*r, e);
+                break;
+            case TransportEvent::Kind::Disconnect: Forget(e.peer, LeaveReasonFrom(e.data), true); break;
         }
     }
     drops_.counts[static_cast<std::size_t>(Drop::RateLimited)] += transport_->TakeLimitedDatagrams();
@@ -131,14 +130,17 @@ void HostSession::Receive(Remote& from, const TransportEvent& e) {
     if (!d.message) {
         drops_.Add(d.drop);
         // A machine of another protocol version gets told why, once.
-        if (d.drop == Drop::BadVersion && from.peer == kNoPeer && !from.refused) Refuse(from, RefuseReason::ProtocolVersion);
+        if (d.drop == Drop::BadVersion && from.peer == kNoPeer && !from.refused)
+            Refuse(from, RefuseReason::ProtocolVersion);
         return;
     }
     Message& m = *d.message;
     if (from.refused) return drops_.Add(Drop::Unexpected);
     if (from.peer == kNoPeer) {
-        if (auto* request = std::get_if<JoinRequest>(&m.body)) Join(from, *request);
-        else drops_.Add(Drop::Unexpected);
+        if (auto* request = std::get_if<JoinRequest>(&m.body))
+            Join(from, *request);
+        else
+            drops_.Add(Drop::Unexpected);
         return;
     }
     if (m.session != id_) return drops_.Add(Drop::ForeignSession);
@@ -147,16 +149,14 @@ void HostSession::Receive(Remote& from, const TransportEvent& e) {
     if (auto* in = std::get_if<Inputs>(&m.body)) {
         Inputs fresh;
         switch (from.inputs.Accept(*in, tick_, fresh)) {
-        case InputStream::Result::New:
-            history_[from.peer].Append(fresh);
-            SendToJoined({id_, from.peer, fresh}, from.peer);
-            events_.push_back({SessionEvent::Kind::Inputs, from.peer, {}, std::move(fresh), {}});
-            break;
-        case InputStream::Result::Duplicate:
-            break;
-        case InputStream::Result::Gap:
-        case InputStream::Result::TooFarAhead:
-            return drops_.Add(Drop::BadTicks);
+            case InputStream::Result::New:
+                history_[from.peer].Append(fresh);
+                SendToJoined({id_, from.peer, fresh}, from.peer);
+                events_.push_back({SessionEvent::Kind::Inputs, from.peer, {}, std::move(fresh), {}});
+                break;
+            case InputStream::Result::Duplicate: break;
+            case InputStream::Result::Gap:
+            case InputStream::Result::TooFarAhead: return drops_.Add(Drop::BadTicks);
         }
     } else if (auto* hash = std::get_if<StateHash>(&m.body)) {
         SendToJoined(m, from.peer);
@@ -282,7 +282,8 @@ int HostSession::InputDelay() const {
 void HostSession::Close() {
     if (closed_ || !transport_ || !transport_->Valid()) return;
     closed_ = true;
-    for (const Remote& r : remotes_) transport_->DisconnectLater(r.handle, static_cast<uint32_t>(LeaveReason::HostEnded));
+    for (const Remote& r : remotes_)
+        transport_->DisconnectLater(r.handle, static_cast<uint32_t>(LeaveReason::HostEnded));
     transport_->Flush();
     uint64_t until = NowMs() + kFarewellLimitMs;
     while (!remotes_.empty() && NowMs() < until) {

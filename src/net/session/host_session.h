@@ -10,12 +10,12 @@
 #include <utility>
 #include <vector>
 
-#include "net/wire/enet_host.h"
 #include "net/session/input_stream.h"
-#include "net/wire/join_code.h"
-#include "net/wire/rate_limit.h"
 #include "net/session/round_trip.h"
 #include "net/session/session.h"
+#include "net/wire/enet_host.h"
+#include "net/wire/join_code.h"
+#include "net/wire/rate_limit.h"
 
 namespace net {
 

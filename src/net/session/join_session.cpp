@@ -31,27 +31,25 @@ void JoinSession::Poll(uint32_t timeoutMs) {
     for (TransportEvent& e : events) {
         if (e.peer != transport_->Server()) continue;
         switch (e.kind) {
-        case TransportEvent::Kind::Connect: {
-            connected_ = true;
-            EnetHost::SetTimeout(e.peer, kTransportTimeoutMs);
-            JoinRequest request{config_.code.Wire(), {}};
-            PackVersion(config_.gameVersion, request.gameVersion);
-            Send(Channel::Ordered, {0, kNoPeer, request});
-            break;
-        }
-        case TransportEvent::Kind::Receive:
-            Receive(e);
-            break;
-        case TransportEvent::Kind::Disconnect: {
-            bool wasConnected = std::exchange(connected_, false);
-            if (state_ == State::Joined) {
-                End(LeaveReasonFrom(e.data));
-            } else if (state_ == State::Joining) {
-                state_ = State::Failed;
-                failure_ = wasConnected ? "the host closed the connection" : "the host did not answer";
+            case TransportEvent::Kind::Connect: {
+                connected_ = true;
+                EnetHost::SetTimeout(e.peer, kTransportTimeoutMs);
+                JoinRequest request{config_.code.Wire(), {}};
+                PackVersion(config_.gameVersion, request.gameVersion);
+                Send(Channel::Ordered, {0, kNoPeer, request});
+                break;
             }
-            break;
-        }
+            case TransportEvent::Kind::Receive: Receive(e); break;
+            case TransportEvent::Kind::Disconnect: {
+                bool wasConnected = std::exchange(connected_, false);
+                if (state_ == State::Joined) {
+                    End(LeaveReasonFrom(e.data));
+                } else if (state_ == State::Joining) {
+                    state_ = State::Failed;
+                    failure_ = wasConnected ? "the host closed the connection" : "the host did not answer";
+                }
+                break;
+            }
         }
         if (state_ != State::Joining && state_ != State::Joined) return;
     }
@@ -119,21 +117,19 @@ void JoinSession::Joined(const Message& m) {
     // Except the keys a machine of this number typed before this one came,
     // which the host sends with the rest of the session so far.
     const auto* in = std::get_if<Inputs>(&m.body);
-    const bool ownPast = in && m.peer == welcome_.yourPeer &&
-                         uint64_t{in->firstTick} + in->ticks.size() <= welcome_.startTick;
+    const bool ownPast =
+        in && m.peer == welcome_.yourPeer && uint64_t{in->firstTick} + in->ticks.size() <= welcome_.startTick;
     if (fromPeer && !ownPast && (m.peer == welcome_.yourPeer || !(peers_.mask & (1u << m.peer))))
         return drops_.Add(Drop::WrongPeer);
     if (in) {
         Inputs fresh;
         switch (inputs_[m.peer].Accept(*in, tick_, fresh)) {
-        case InputStream::Result::New:
-            events_.push_back({SessionEvent::Kind::Inputs, m.peer, {}, std::move(fresh), {}});
-            break;
-        case InputStream::Result::Duplicate:
-            break;
-        case InputStream::Result::Gap:
-        case InputStream::Result::TooFarAhead:
-            return drops_.Add(Drop::BadTicks);
+            case InputStream::Result::New:
+                events_.push_back({SessionEvent::Kind::Inputs, m.peer, {}, std::move(fresh), {}});
+                break;
+            case InputStream::Result::Duplicate: break;
+            case InputStream::Result::Gap:
+            case InputStream::Result::TooFarAhead: return drops_.Add(Drop::BadTicks);
         }
     } else if (auto* hash = std::get_if<StateHash>(&m.body)) {
         events_.push_back({SessionEvent::Kind::StateHash, m.peer, {}, {}, *hash});
@@ -141,7 +137,8 @@ void JoinSession::Joined(const Message& m) {
         if (!(list->mask & (1u << welcome_.yourPeer))) return drops_.Add(Drop::BadField);
         for (uint8_t p = 1; p < kMaxPeers; ++p) {
             bool was = peers_.mask & (1u << p), is = list->mask & (1u << p);
-            if (is && !was && p != welcome_.yourPeer) events_.push_back({SessionEvent::Kind::PeerJoined, p, {}, {}, {}});
+            if (is && !was && p != welcome_.yourPeer)
+                events_.push_back({SessionEvent::Kind::PeerJoined, p, {}, {}, {}});
         }
         peers_ = *list;
     } else if (auto* ping = std::get_if<Ping>(&m.body)) {
@@ -214,11 +211,11 @@ void JoinSession::Close() {
 
 std::string_view Describe(JoinSession::State state) {
     switch (state) {
-    case JoinSession::State::Joining: return "joining";
-    case JoinSession::State::Joined: return "joined";
-    case JoinSession::State::Refused: return "refused";
-    case JoinSession::State::Failed: return "failed";
-    case JoinSession::State::Ended: return "ended";
+        case JoinSession::State::Joining: return "joining";
+        case JoinSession::State::Joined: return "joined";
+        case JoinSession::State::Refused: return "refused";
+        case JoinSession::State::Failed: return "failed";
+        case JoinSession::State::Ended: return "ended";
     }
     return "?";
 }

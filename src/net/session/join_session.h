@@ -10,12 +10,12 @@
 #include <utility>
 #include <vector>
 
-#include "net/wire/enet_host.h"
 #include "net/session/input_stream.h"
-#include "net/wire/join_code.h"
-#include "net/wire/rate_limit.h"
 #include "net/session/round_trip.h"
 #include "net/session/session.h"
+#include "net/wire/enet_host.h"
+#include "net/wire/join_code.h"
+#include "net/wire/rate_limit.h"
 
 namespace net {
 
@@ -82,7 +82,7 @@ private:
     uint64_t lastHeardMs_;
     uint64_t lastPingMs_ = 0;
     bool connected_ = false;
-    RateLimit limit_{kPacketsPerSecond * kMaxPeers, kPacketBurst * kMaxPeers};
+    RateLimit limit_{kPacketsPerSecond * kMaxPeers, kPacketBurst* kMaxPeers};
     RoundTrip rtt_;
     uint32_t pongTick_ = 0;
     uint64_t pongAtMs_ = 0;

@@ -30,10 +30,10 @@ inline constexpr uint16_t kDefaultPort = 7070;
 struct SessionEvent {
     enum class Kind {
         PeerJoined,
-        PeerLeft,  // peer, reason
-        Inputs,    // peer, inputs: ticks not seen before, in order
-        StateHash, // peer, hash
-        HostLeft,  // reason; the session is over
+        PeerLeft,   // peer, reason
+        Inputs,     // peer, inputs: ticks not seen before, in order
+        StateHash,  // peer, hash
+        HostLeft,   // reason; the session is over
     } kind;
     uint8_t peer = 0;
     LeaveReason reason = LeaveReason::Quit;
@@ -55,7 +55,8 @@ inline uint64_t NowMs() {
 // A leaving machine gives its reason in the transport's farewell, which
 // cannot be overtaken or lost the way a last message before it can.
 inline LeaveReason LeaveReasonFrom(uint32_t farewell) {
-    return farewell >= 1 && farewell <= kLastLeaveReason ? static_cast<LeaveReason>(farewell) : LeaveReason::Disconnected;
+    return farewell >= 1 && farewell <= kLastLeaveReason ? static_cast<LeaveReason>(farewell)
+                                                         : LeaveReason::Disconnected;
 }
 
 // The version a join request names, zero-padded; false if it does not fit.

@@ -4,10 +4,10 @@
 #include <algorithm>
 #include <functional>
 
+#include "net/lockstep.h"
 #include "net/session/host_session.h"
 #include "net/session/input_delay.h"
 #include "net/session/join_session.h"
-#include "net/lockstep.h"
 
 namespace net {
 

@@ -53,9 +53,9 @@ int EnetHost::Intercept(_ENetHost* host, _ENetEvent*) {
     EnetHost* self = servicing;
     if (!self || self->host_ != host) return 0;
     uint64_t key = uint64_t{host->receivedAddress.host} << 16 | host->receivedAddress.port;
-    uint64_t now = static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
-                                             std::chrono::steady_clock::now().time_since_epoch())
-                                             .count());
+    uint64_t now = static_cast<uint64_t>(
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+            .count());
     auto it = self->limits_.find(key);
     if (it == self->limits_.end()) {
         if (self->limits_.size() >= kMaxTrackedAddresses) self->limits_.clear();
@@ -151,20 +151,17 @@ std::vector<TransportEvent> EnetHost::Service(uint32_t timeoutMs) {
     int r = enet_host_service(host_, &e, timeoutMs);
     while (r > 0) {
         switch (e.type) {
-        case ENET_EVENT_TYPE_CONNECT:
-            events.push_back({TransportEvent::Kind::Connect, e.peer, {}});
-            break;
-        case ENET_EVENT_TYPE_RECEIVE:
-            events.push_back({TransportEvent::Kind::Receive, e.peer,
-                              std::vector<uint8_t>(e.packet->data, e.packet->data + e.packet->dataLength),
-                              e.channelID == 0 ? Channel::Ordered : Channel::Timing});
-            enet_packet_destroy(e.packet);
-            break;
-        case ENET_EVENT_TYPE_DISCONNECT:
-            events.push_back({TransportEvent::Kind::Disconnect, e.peer, {}, Channel::Ordered, e.data});
-            break;
-        case ENET_EVENT_TYPE_NONE:
-            break;
+            case ENET_EVENT_TYPE_CONNECT: events.push_back({TransportEvent::Kind::Connect, e.peer, {}}); break;
+            case ENET_EVENT_TYPE_RECEIVE:
+                events.push_back({TransportEvent::Kind::Receive, e.peer,
+                                  std::vector<uint8_t>(e.packet->data, e.packet->data + e.packet->dataLength),
+                                  e.channelID == 0 ? Channel::Ordered : Channel::Timing});
+                enet_packet_destroy(e.packet);
+                break;
+            case ENET_EVENT_TYPE_DISCONNECT:
+                events.push_back({TransportEvent::Kind::Disconnect, e.peer, {}, Channel::Ordered, e.data});
+                break;
+            case ENET_EVENT_TYPE_NONE: break;
         }
         r = enet_host_check_events(host_, &e);
     }

@@ -33,9 +33,9 @@ inline constexpr int kChannels = 2;
 struct TransportEvent {
     enum class Kind { Connect, Receive, Disconnect } kind;
     PeerHandle peer;
-    std::vector<uint8_t> bytes;  // Receive only
+    std::vector<uint8_t> bytes;          // Receive only
     Channel channel = Channel::Ordered;  // Receive only
-    uint32_t data = 0;  // Disconnect: what the other side gave as its reason
+    uint32_t data = 0;                   // Disconnect: what the other side gave as its reason
 };
 
 // Each sending address gets this many datagrams a second. Judged before the

@@ -74,8 +74,7 @@ std::string JoinCode::ToString() const {
 bool JoinCode::Matches(const JoinCode& other) const {
     // Volatile keeps the compiler from ending the loop at the first difference.
     volatile uint8_t diff = 0;
-    for (std::size_t i = 0; i < kCodeChars; ++i)
-        diff = diff | static_cast<uint8_t>(chars_[i] ^ other.chars_[i]);
+    for (std::size_t i = 0; i < kCodeChars; ++i) diff = diff | static_cast<uint8_t>(chars_[i] ^ other.chars_[i]);
     return diff == 0;
 }
 

@@ -24,7 +24,7 @@ inline constexpr std::size_t kHeaderBytes = 9;
 // The largest message (a full input range) stays below one datagram.
 inline constexpr std::size_t kMaxPacketBytes = 1200;
 
-inline constexpr int kMaxPeers = 4;  // peer 0 is the host
+inline constexpr int kMaxPeers = 4;       // peer 0 is the host
 inline constexpr uint8_t kNoPeer = 0xFF;  // a joiner before it has a number
 inline constexpr int kMaxTicksPerInputs = 64;
 // Keystrokes one machine may add in one tick; far more than fingers type.
@@ -54,10 +54,10 @@ enum class RefuseReason : uint8_t {
 inline constexpr uint8_t kLastRefuseReason = static_cast<uint8_t>(RefuseReason::NotJoinable);
 
 enum class LeaveReason : uint8_t {
-    Quit = 1,     // the player ended the game on that machine
-    HostEnded,    // the host ended the session for everyone
-    Silent,       // nothing heard for the silence limit
-    Disconnected, // the connection went away without a word
+    Quit = 1,      // the player ended the game on that machine
+    HostEnded,     // the host ended the session for everyone
+    Silent,        // nothing heard for the silence limit
+    Disconnected,  // the connection went away without a word
     Desync,
 };
 inline constexpr uint8_t kLastLeaveReason = static_cast<uint8_t>(LeaveReason::Desync);
@@ -118,7 +118,7 @@ struct Leave {
 using Body = std::variant<JoinRequest, Welcome, Refuse, PeerList, Inputs, StateHash, Ping, Pong, Leave>;
 
 struct Message {
-    uint32_t session = 0;  // 0 until the host has given one
+    uint32_t session = 0;    // 0 until the host has given one
     uint8_t peer = kNoPeer;  // the sender
     Body body;
     bool operator==(const Message&) const = default;

@@ -4,8 +4,8 @@
 
 #include "platform/headless/headless.h"
 #include "platform/machine.h"
-#include "record/recorder.h"
 #include "platform/retrace_grid.h"
+#include "record/recorder.h"
 
 namespace headless {
 
@@ -55,9 +55,8 @@ void AdvanceTo(uint64_t t) {
 void Reset(platform::TimeOfDay start) {
     platform::ResetMachine();
     host = HostState{};
-    host.startOfDay =
-        ((static_cast<uint64_t>(start.hour) * 60 + start.minute) * 60 + start.second) * 1000000 +
-        static_cast<uint64_t>(start.hundredths) * 10000;
+    host.startOfDay = ((static_cast<uint64_t>(start.hour) * 60 + start.minute) * 60 + start.second) * 1000000 +
+                      static_cast<uint64_t>(start.hundredths) * 10000;
 }
 
 uint64_t NowMicros() { return host.now; }
@@ -67,9 +66,7 @@ void KeyAtMs(double ms, uint8_t ascii, uint8_t scan) {
     host.script.push_back({false, static_cast<uint64_t>(std::llround(ms * 1000.0)), ascii, scan});
 }
 
-void KeyAtFrame(uint64_t frame, uint8_t ascii, uint8_t scan) {
-    host.script.push_back({true, frame, ascii, scan});
-}
+void KeyAtFrame(uint64_t frame, uint8_t ascii, uint8_t scan) { host.script.push_back({true, frame, ascii, scan}); }
 
 void TypeAtMs(double ms, std::string_view text) {
     for (char c : text) KeyAtMs(ms, static_cast<uint8_t>(c));
@@ -125,8 +122,8 @@ uint8_t ReadKey() {
         }
         if (host.script.empty())
             throw headless::ScriptExhausted("a key wait found no key left to come (frame " +
-                                            std::to_string(host.frames) + ", " +
-                                            std::to_string(host.now / 1000) + " ms)");
+                                            std::to_string(host.frames) + ", " + std::to_string(host.now / 1000) +
+                                            " ms)");
         // Jump the clock to the next scripted key; a key due by frame number
         // cannot come from an idle wait, so it arrives now.
         // A copy: moving the clock delivers (and drops from the script) the
@@ -148,9 +145,9 @@ TimeOfDay GetTime() {
     headless::AdvanceTo(host.now + headless::kClockPollMicros);
     uint64_t t = (host.startOfDay + host.now) % headless::kMicrosPerDay;
     uint64_t hundredths = t / 10000;
-    return record::ClockReading({static_cast<uint16_t>(hundredths / 360000),
-                                 static_cast<uint16_t>(hundredths / 6000 % 60),
-                                 static_cast<uint16_t>(hundredths / 100 % 60), static_cast<uint16_t>(hundredths % 100)});
+    return record::ClockReading(
+        {static_cast<uint16_t>(hundredths / 360000), static_cast<uint16_t>(hundredths / 6000 % 60),
+         static_cast<uint16_t>(hundredths / 100 % 60), static_cast<uint16_t>(hundredths % 100)});
 }
 
 void Delay(unsigned milliseconds) {

@@ -26,8 +26,7 @@ void BuildColourTable(const uint8_t* dac, const PixelLayout& layout, ColourTable
     for (int c = 0; c < 256; ++c) {
         out[c] = static_cast<uint32_t>(Expand6(dac[c * 3])) << layout.redShift |
                  static_cast<uint32_t>(Expand6(dac[c * 3 + 1])) << layout.greenShift |
-                 static_cast<uint32_t>(Expand6(dac[c * 3 + 2])) << layout.blueShift |
-                 layout.alphaMask;
+                 static_cast<uint32_t>(Expand6(dac[c * 3 + 2])) << layout.blueShift | layout.alphaMask;
     }
 }
 
@@ -132,8 +131,7 @@ void SharpScaler::Resize(int width, int height) {
     FillSpans(rows_, rowSpan_);
 }
 
-void SharpScaler::ScaleRow(const uint8_t* sourceRow, const ColourTable& colours, Span columns,
-                           uint32_t* out) const {
+void SharpScaler::ScaleRow(const uint8_t* sourceRow, const ColourTable& colours, Span columns, uint32_t* out) const {
     if (columns.begin >= columns.end) return;
     const std::size_t lastRun = runOf_[columns.end - 1];
     for (std::size_t r = runOf_[columns.begin]; r <= lastRun; ++r) {
@@ -157,8 +155,8 @@ const uint32_t* SharpScaler::ScaledRow(const uint8_t* source, const ColourTable&
     return scratch_[k].data();
 }
 
-RowBand SharpScaler::Render(const uint8_t* source, const ColourTable& colours, int firstRow,
-                            int lastRow, uint8_t* out, int pitch) {
+RowBand SharpScaler::Render(const uint8_t* source, const ColourTable& colours, int firstRow, int lastRow, uint8_t* out,
+                            int pitch) {
     const Rect written = RenderArea(source, colours, {0, firstRow, kSourceWidth, lastRow - firstRow + 1}, out, pitch);
     if (written.h <= 0) return {};
     return {written.y, written.y + written.h};

@@ -79,8 +79,8 @@ public:
 
     // Draws every output row that shows source rows firstRow..lastRow into
     // 32-bit pixels at `out` (row stride `pitch` bytes).
-    RowBand Render(const uint8_t* source, const ColourTable& colours, int firstRow, int lastRow,
-                   uint8_t* out, int pitch);
+    RowBand Render(const uint8_t* source, const ColourTable& colours, int firstRow, int lastRow, uint8_t* out,
+                   int pitch);
     // The same for the output pixels that show one rectangle of the source;
     // returns the output rectangle written (empty when w or h is 0).
     Rect RenderArea(const uint8_t* source, const ColourTable& colours, const Rect& area, uint8_t* out, int pitch);

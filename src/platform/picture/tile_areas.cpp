@@ -18,7 +18,7 @@ Rect Bounding(const Rect& a, const Rect& b) {
 int MergeTileAreas(const TileMask& tiles, int requestCost, AreaList& areas) {
     // Runs of changed tiles along each band of rows; a run under one that
     // ends on the band above, with the same columns, lengthens it.
-    std::array<Rect, kTileRows * (kTileColumns + 1) / 2> runs;
+    std::array<Rect, kTileRows*(kTileColumns + 1) / 2> runs;
     int count = 0;
     for (int band = 0; band < kTileRows; ++band) {
         for (int t = 0; t < kTileColumns;) {

@@ -7,8 +7,8 @@
 
 #include <array>
 
-#include "platform/platform.h"
 #include "platform/picture/scaler.h"
+#include "platform/platform.h"
 
 namespace platform::sdl {
 

@@ -16,11 +16,11 @@ namespace {
 // One option of the command line. `apply` stores it in the options and
 // returns what is wrong with its values, or an empty string.
 struct OptionRow {
-    std::string_view name;       // the long form, "--window"
-    char shortName;              // 0 when there is none
-    std::string_view valueNames; // how --help shows its values
-    int requiredValues;          // values that must follow it
-    int optionalValues;          // values that may follow, unless they start with '-'
+    std::string_view name;        // the long form, "--window"
+    char shortName;               // 0 when there is none
+    std::string_view valueNames;  // how --help shows its values
+    int requiredValues;           // values that must follow it
+    int optionalValues;           // values that may follow, unless they start with '-'
     std::string_view help;
     std::string (*apply)(Options&, std::span<const std::string_view> values);
 };
@@ -202,8 +202,10 @@ std::string HelpText() {
         left += row.shortName ? std::string{'-', row.shortName} + ", " : "    ";
         left += row.name;
         if (!row.valueNames.empty()) left += " " + std::string(row.valueNames);
-        if (left.size() < 30) left.resize(30, ' ');
-        else left += "  ";
+        if (left.size() < 30)
+            left.resize(30, ' ');
+        else
+            left += "  ";
         text += left + std::string(row.help) + "\n";
     }
     text +=

@@ -6,13 +6,14 @@
 #include "net/game_phase.h"
 #include "platform/sdl/command_line.h"
 #include "platform/sdl/netplay.h"
-#include "platform/sdl/recording_start.h"
 #include "platform/sdl/picture/window.h"
+#include "platform/sdl/recording_start.h"
 #include "shell/program.h"
 
 int main(int argc, char** argv) {
     using namespace platform::sdl;
-    const ParsedCommandLine parsed = ParseCommandLine(std::span<const char* const>(argv, static_cast<std::size_t>(argc)));
+    const ParsedCommandLine parsed =
+        ParseCommandLine(std::span<const char* const>(argv, static_cast<std::size_t>(argc)));
     if (!parsed.error.empty()) {
         std::fprintf(stderr, "zelko: %s\n%.*s\n", parsed.error.c_str(), static_cast<int>(kUsageHint.size()),
                      kUsageHint.data());

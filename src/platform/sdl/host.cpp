@@ -15,15 +15,15 @@
 #include <memory>
 
 #include "platform/machine.h"
-#include "record/recorder.h"
 #include "platform/retrace_grid.h"
 #include "platform/sdl/clock.h"
 #include "platform/sdl/input/keymap.h"
-#include "platform/sdl/netplay.h"
 #include "platform/sdl/input/pads.h"
-#include "platform/sdl/picture/screenshot.h"
 #include "platform/sdl/input/terminal.h"
+#include "platform/sdl/netplay.h"
+#include "platform/sdl/picture/screenshot.h"
 #include "platform/sdl/picture/window.h"
+#include "record/recorder.h"
 
 namespace platform {
 
@@ -137,9 +137,7 @@ void CloseRequested() {
 
 void HandleEvent(const SDL_Event& event) {
     switch (event.type) {
-        case SDL_QUIT:
-            CloseRequested();
-            break;
+        case SDL_QUIT: CloseRequested(); break;
         case SDL_WINDOWEVENT:
             switch (event.window.event) {
                 case SDL_WINDOWEVENT_CLOSE: CloseRequested(); break;
@@ -330,8 +328,10 @@ uint8_t ReadKey() {
     if (anyKeyWait && gHost.pads) gHost.pads->SetAnyKeyWait(true);
     PaceReplay();
     while (!KeyWaiting()) {
-        if (!sdl::netplay::Active()) WaitUntil(Clock::now() + 1s, true);
-        else if (!sdl::netplay::NextTick()) SessionOver();
+        if (!sdl::netplay::Active())
+            WaitUntil(Clock::now() + 1s, true);
+        else if (!sdl::netplay::NextTick())
+            SessionOver();
     }
     if (anyKeyWait && gHost.pads) gHost.pads->SetAnyKeyWait(false);
     return TakeKeyByte();

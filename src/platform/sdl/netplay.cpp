@@ -1,20 +1,20 @@
 #include "platform/sdl/netplay.h"
 
+#include <arpa/inet.h>
 #include <ifaddrs.h>
 #include <net/if.h>
 #include <netinet/in.h>
-#include <arpa/inet.h>
 
 #include <csignal>
 #include <cstdio>
 #include <memory>
 #include <optional>
 
-#include "net/wire/join_code.h"
 #include "net/session/session_link.h"
-#include "record/recording.h"
+#include "net/wire/join_code.h"
 #include "platform/retrace_grid.h"
 #include "platform/sdl/clock.h"
+#include "record/recording.h"
 
 namespace platform::sdl::netplay {
 
@@ -64,9 +64,7 @@ std::string ReachableAddress() {
 
 std::string MachineName(uint8_t peer) { return peer == 0 ? "host" : "machine " + std::to_string(peer + 1); }
 
-std::vector<net::PeerInfo> Peers() {
-    return gSession->host ? gSession->host->Peers() : gSession->join->Peers();
-}
+std::vector<net::PeerInfo> Peers() { return gSession->host ? gSession->host->Peers() : gSession->join->Peers(); }
 
 uint8_t Me() { return gSession->host ? 0 : gSession->join->Welcomed().yourPeer; }
 
@@ -78,8 +76,10 @@ std::string Members() {
         text += MachineName(p.peer);
         // The host's list gives each machine's round trip to the host.
         const uint16_t rtt = p.peer == 0 ? 0 : p.rttMs;
-        if (p.peer == Me()) text += rtt ? " (you, " + std::to_string(rtt) + " ms)" : " (you)";
-        else if (rtt) text += " (" + std::to_string(rtt) + " ms)";
+        if (p.peer == Me())
+            text += rtt ? " (you, " + std::to_string(rtt) + " ms)" : " (you)";
+        else if (rtt)
+            text += " (" + std::to_string(rtt) + " ms)";
     }
     return text;
 }
@@ -161,8 +161,8 @@ bool Active() { return gSession != nullptr; }
 
 void Begin(Sleeper sleep) {
     if (!gSession || gSession->lockstep) return;
-    gSession->lockstep =
-        std::make_unique<net::Lockstep>(*gSession->link, gSession->firstOwnTick, gSession->inputDelay, std::move(sleep));
+    gSession->lockstep = std::make_unique<net::Lockstep>(*gSession->link, gSession->firstOwnTick, gSession->inputDelay,
+                                                         std::move(sleep));
 }
 
 uint64_t Now() { return gSession->now; }
@@ -174,9 +174,7 @@ bool AdvanceTo(uint64_t micros) {
     return on;
 }
 
-uint64_t NextRetrace() {
-    return retrace_grid::NextPointMicros(gSession->now);
-}
+uint64_t NextRetrace() { return retrace_grid::NextPointMicros(gSession->now); }
 
 bool NextTick() {
     gSession->lockstep->MayChangeDelay();

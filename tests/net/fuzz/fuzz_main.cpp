@@ -45,9 +45,12 @@ int main(int argc, char** argv) {
     uint32_t seed = 12345;
     for (int i = 1; i + 1 < argc; i += 2) {
         std::string a = argv[i];
-        if (a == "--seconds") seconds = std::atof(argv[i + 1]);
-        else if (a == "--iterations") iterations = std::strtoull(argv[i + 1], nullptr, 10);
-        else if (a == "--seed") seed = static_cast<uint32_t>(std::strtoul(argv[i + 1], nullptr, 10));
+        if (a == "--seconds")
+            seconds = std::atof(argv[i + 1]);
+        else if (a == "--iterations")
+            iterations = std::strtoull(argv[i + 1], nullptr, 10);
+        else if (a == "--seed")
+            seed = static_cast<uint32_t>(std::strtoul(argv[i + 1], nullptr, 10));
         else {
             std::fprintf(stderr, "usage: zelko-net-fuzz [--seconds N] [--iterations N] [--seed N]\n");
             return 2;
@@ -70,19 +73,29 @@ int main(int argc, char** argv) {
         int steps = 1 + static_cast<int>(pick(4));
         for (int s = 0; s < steps; ++s) {
             switch (pick(7)) {
-            case 0: if (!b.empty()) b[pick(b.size())] ^= static_cast<uint8_t>(1u << pick(8)); break;
-            case 1: if (!b.empty()) b[pick(b.size())] = kInteresting[pick(sizeof kInteresting)]; break;
-            case 2: if (!b.empty()) b.resize(pick(b.size())); break;
-            case 3: b.insert(b.begin() + static_cast<long>(pick(b.size() + 1)), static_cast<uint8_t>(rng())); break;
-            case 4: if (!b.empty()) b.erase(b.begin() + static_cast<long>(pick(b.size()))); break;
-            case 5: {
-                const auto& other = corpus[pick(corpus.size())];
-                std::size_t at = pick(b.size() + 1);
-                b.resize(at);
-                b.insert(b.end(), other.begin() + static_cast<long>(pick(other.size())), other.end());
-                break;
-            }
-            case 6: for (std::size_t n = pick(64); n > 0; --n) b.push_back(static_cast<uint8_t>(rng())); break;
+                case 0:
+                    if (!b.empty()) b[pick(b.size())] ^= static_cast<uint8_t>(1u << pick(8));
+                    break;
+                case 1:
+                    if (!b.empty()) b[pick(b.size())] = kInteresting[pick(sizeof kInteresting)];
+                    break;
+                case 2:
+                    if (!b.empty()) b.resize(pick(b.size()));
+                    break;
+                case 3: b.insert(b.begin() + static_cast<long>(pick(b.size() + 1)), static_cast<uint8_t>(rng())); break;
+                case 4:
+                    if (!b.empty()) b.erase(b.begin() + static_cast<long>(pick(b.size())));
+                    break;
+                case 5: {
+                    const auto& other = corpus[pick(corpus.size())];
+                    std::size_t at = pick(b.size() + 1);
+                    b.resize(at);
+                    b.insert(b.end(), other.begin() + static_cast<long>(pick(other.size())), other.end());
+                    break;
+                }
+                case 6:
+                    for (std::size_t n = pick(64); n > 0; --n) b.push_back(static_cast<uint8_t>(rng()));
+                    break;
             }
         }
         if (b.size() > 2 * net::kMaxPacketBytes) b.resize(2 * net::kMaxPacketBytes);
@@ -101,7 +114,8 @@ int main(int argc, char** argv) {
     std::printf("zelko-net-fuzz: %llu inputs in %.1f s, %llu accepted (each re-encoded exactly), no failure\n",
                 static_cast<unsigned long long>(done), took, static_cast<unsigned long long>(accepted));
     for (std::size_t i = 0; i < drops.counts.size(); ++i)
-        if (drops.counts[i]) std::printf("  dropped, %s: %llu\n", std::string(net::Describe(static_cast<net::Drop>(i))).c_str(),
-                                         static_cast<unsigned long long>(drops.counts[i]));
+        if (drops.counts[i])
+            std::printf("  dropped, %s: %llu\n", std::string(net::Describe(static_cast<net::Drop>(i))).c_str(),
+                        static_cast<unsigned long long>(drops.counts[i]));
     return 0;
 }

@@ -10,7 +10,7 @@ Keystroke Plain(uint8_t ascii) { return {ascii, ScanCodeOfAscii(ascii)}; }
 
 // Keypad keys with Num Lock off, indexed by digit: Ins, End, Down, PgDn,
 // Left, (5 does nothing), Right, Home, Up, PgUp.
-constexpr uint8_t kKeypadMoves[10] = {kScanInsert, kScanEnd,  kScanDown, kScanPageDown, kScanLeft,
+constexpr uint8_t kKeypadMoves[10] = {kScanInsert, kScanEnd,   kScanDown, kScanPageDown, kScanLeft,
                                       0,           kScanRight, kScanHome, kScanUp,       kScanPageUp};
 // With Num Lock on a keypad digit carries the keypad key's own scan code.
 constexpr uint8_t kKeypadScans[10] = {82, 79, 80, 81, 75, 76, 77, 71, 72, 73};

@@ -58,8 +58,7 @@ MappingLoad AddMappings(std::string_view text) {
         if (line.empty() || line.front() == '#') continue;
         if (auto platform = Field(line, "platform:")) {
             const std::string wanted = SDL_GetPlatform();
-            if (platform->size() != wanted.size() ||
-                strncasecmp(platform->data(), wanted.data(), wanted.size()) != 0)
+            if (platform->size() != wanted.size() || strncasecmp(platform->data(), wanted.data(), wanted.size()) != 0)
                 continue;
         }
         const char* why = Malformed(line);
@@ -109,7 +108,8 @@ std::vector<std::filesystem::path> MappingFiles(const std::optional<std::filesys
                                                 const std::optional<std::filesystem::path>& programFolder) {
     std::vector<std::filesystem::path> files;
     if (dataFolder) files.push_back(*dataFolder / kMappingFileName);
-    if (programFolder && (!dataFolder || *programFolder != *dataFolder)) files.push_back(*programFolder / kMappingFileName);
+    if (programFolder && (!dataFolder || *programFolder != *dataFolder))
+        files.push_back(*programFolder / kMappingFileName);
     return files;
 }
 

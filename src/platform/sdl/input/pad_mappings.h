@@ -16,10 +16,10 @@ namespace platform::sdl {
 inline constexpr const char* kMappingFileName = "gamecontrollerdb.txt";
 
 struct MappingLoad {
-    int added = 0;      // mappings SDL took (new or replacing one)
-    int bad = 0;        // lines that are not mappings
-    int firstBad = 0;   // line number of the first of them
-    std::string why;    // what is wrong with it
+    int added = 0;     // mappings SDL took (new or replacing one)
+    int bad = 0;       // lines that are not mappings
+    int firstBad = 0;  // line number of the first of them
+    std::string why;   // what is wrong with it
 };
 
 // Adds the mappings in `text`, one a line; empty lines and '#' comments are

@@ -121,9 +121,7 @@ void Pads::Handle(const SDL_Event& event) {
             // news as a controller too.
             Arrived();
             break;
-        case SDL_JOYDEVICEREMOVED:
-            Disconnected(event.jdevice.which);
-            break;
+        case SDL_JOYDEVICEREMOVED: Disconnected(event.jdevice.which); break;
         case SDL_CONTROLLERBUTTONDOWN:
         case SDL_CONTROLLERBUTTONUP:
             if (Pad* pad = Find(event.cbutton.which))
@@ -135,8 +133,7 @@ void Pads::Handle(const SDL_Event& event) {
                 Put(pad->keys.Axis(static_cast<SDL_GameControllerAxis>(event.caxis.axis), event.caxis.value,
                                    anyKeyWait_));
             break;
-        default:
-            break;
+        default: break;
     }
 }
 

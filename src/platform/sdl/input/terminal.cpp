@@ -116,21 +116,30 @@ KeyBatch EscapeDecoder::Final(uint8_t byte) {
         case 'D': scan = kScanLeft; break;
         case 'H': scan = kScanHome; break;
         case 'F': scan = kScanEnd; break;
-        case 'P': case 'Q': case 'R': case 'S':
-            scan = static_cast<uint8_t>(kScanF1 + (byte - 'P'));
-            break;
+        case 'P':
+        case 'Q':
+        case 'R':
+        case 'S': scan = static_cast<uint8_t>(kScanF1 + (byte - 'P')); break;
         case '~':
             switch (param_) {
-                case 1: case 7: scan = kScanHome; break;
+                case 1:
+                case 7: scan = kScanHome; break;
                 case 2: scan = kScanInsert; break;
                 case 3: scan = kScanDelete; break;
-                case 4: case 8: scan = kScanEnd; break;
+                case 4:
+                case 8: scan = kScanEnd; break;
                 case 5: scan = kScanPageUp; break;
                 case 6: scan = kScanPageDown; break;
-                case 11: case 12: case 13: case 14: case 15:
-                    scan = static_cast<uint8_t>(kScanF1 + (param_ - 11));
-                    break;
-                case 17: case 18: case 19: case 20: case 21:  // F6..F10 (16 is unused)
+                case 11:
+                case 12:
+                case 13:
+                case 14:
+                case 15: scan = static_cast<uint8_t>(kScanF1 + (param_ - 11)); break;
+                case 17:
+                case 18:
+                case 19:
+                case 20:
+                case 21:  // F6..F10 (16 is unused)
                     scan = static_cast<uint8_t>(kScanF1 + 5 + (param_ - 17));
                     break;
                 default: break;
@@ -161,14 +170,13 @@ constexpr auto kEscapeWait = std::chrono::milliseconds(40);
 // other programs (kill -USR1), from timers or limits; the crashes too, so
 // that a fault in the start-up wait does not leave the terminal unusable.
 // (SIGPIPE is ignored from the start: a closed console is not fatal.)
-constexpr int kSignals[] = {SIGINT,  SIGTERM,   SIGHUP,  SIGQUIT, SIGTSTP, SIGUSR1, SIGUSR2,
-                            SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU, SIGXFSZ, SIGSEGV, SIGBUS,
-                            SIGFPE,  SIGILL,    SIGABRT, SIGSYS};
+constexpr int kSignals[] = {SIGINT,  SIGTERM, SIGHUP,  SIGQUIT, SIGTSTP, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM,
+                            SIGPROF, SIGXCPU, SIGXFSZ, SIGSEGV, SIGBUS,  SIGFPE,  SIGILL,  SIGABRT, SIGSYS};
 constexpr int kSignalCount = sizeof kSignals / sizeof kSignals[0];
 
 termios gSaved;
 termios gRawMode;
-volatile std::sig_atomic_t gRaw = 0;  // the terminal is in our mode right now
+volatile std::sig_atomic_t gRaw = 0;     // the terminal is in our mode right now
 volatile std::sig_atomic_t gWanted = 0;  // it should be, until End()
 bool gBegun = false;
 bool gHandlers[kSignalCount] = {};

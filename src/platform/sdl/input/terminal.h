@@ -34,8 +34,8 @@ private:
     KeyBatch Final(uint8_t byte);
 
     State state_ = State::Ground;
-    int param_ = 0;       // first numeric parameter of a CSI sequence
-    bool inFirst_ = true; // still reading that parameter
+    int param_ = 0;        // first numeric parameter of a CSI sequence
+    bool inFirst_ = true;  // still reading that parameter
     int length_ = 0;
 };
 

@@ -11,8 +11,8 @@
 #include <cstring>
 #include <fstream>
 
-#include "platform/sdl/picture/png_file.h"
 #include "platform/picture/scaler.h"
+#include "platform/sdl/picture/png_file.h"
 
 namespace platform::sdl {
 
@@ -60,8 +60,8 @@ fs::path WriteTemporary(const fs::path& folder, int width, int height, const std
                         std::string& error) {
     static std::atomic<unsigned> counter{0};
     for (int tries = 0; tries < 100; ++tries) {
-        const fs::path name = folder / (".zelko-shot-" + std::to_string(getpid()) + "-" +
-                                        std::to_string(counter++) + ".tmp");
+        const fs::path name =
+            folder / (".zelko-shot-" + std::to_string(getpid()) + "-" + std::to_string(counter++) + ".tmp");
         const int fd = open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd < 0 && errno == EEXIST) continue;
         if (fd < 0) {

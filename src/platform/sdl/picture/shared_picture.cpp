@@ -232,18 +232,21 @@ std::unique_ptr<SharedPicture> SharedPicture::Create(SDL_Window* window, int wid
     parts->ringBytes = bytes;
     // A server on another machine refuses the segment; only its answer tells.
     const xcb_shm_seg_t segment = xcb_generate_id(connection);
-    const bool attached = Succeeded(connection, xcb_shm_attach_checked(connection, segment, static_cast<uint32_t>(shmid), 1));
+    const bool attached =
+        Succeeded(connection, xcb_shm_attach_checked(connection, segment, static_cast<uint32_t>(shmid), 1));
     // Gone once both sides let go of it, however the program ends.
     shmctl(shmid, IPC_RMID, nullptr);
     if (!attached) return nullptr;
     const xcb_gcontext_t gc = xcb_generate_id(connection);
     const uint32_t noExposures = 0;
     if (!Succeeded(connection, xcb_create_gc_checked(connection, gc, static_cast<xcb_drawable_t>(xid),
-                                                      XCB_GC_GRAPHICS_EXPOSURES, &noExposures)))
+                                                     XCB_GC_GRAPHICS_EXPOSURES, &noExposures)))
         return nullptr;
     // From here on the socket's write side is ours: frames are written to it
     // straight, one write each, as xcb would only add a look at the socket.
-    if (!xcb_take_socket(connection, [](void*) {}, nullptr, 0, &parts->sequence)) return nullptr;
+    if (!xcb_take_socket(
+            connection, [](void*) {}, nullptr, 0, &parts->sequence))
+        return nullptr;
     parts->socket = xcb_get_file_descriptor(connection);
 
     xcb_shm_put_image_request_t& r = parts->request;

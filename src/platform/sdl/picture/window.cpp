@@ -14,17 +14,15 @@
 namespace platform::sdl {
 
 namespace {
-[[noreturn]] void Fail(const char* what) {
-    throw std::runtime_error(std::string(what) + ": " + SDL_GetError());
-}
+[[noreturn]] void Fail(const char* what) { throw std::runtime_error(std::string(what) + ": " + SDL_GetError()); }
 
 WindowPlacement gPlacement;
 
 // The game's icon, drawn from its artwork when the program was built.
 void SetIcon(SDL_Window* window) {
     std::unique_ptr<SDL_Surface, decltype(&SDL_FreeSurface)> icon(
-        SDL_CreateRGBSurfaceWithFormatFrom(const_cast<unsigned char*>(kWindowIconRgb), kWindowIconSize,
-                                           kWindowIconSize, 24, kWindowIconSize * 3, SDL_PIXELFORMAT_RGB24),
+        SDL_CreateRGBSurfaceWithFormatFrom(const_cast<unsigned char*>(kWindowIconRgb), kWindowIconSize, kWindowIconSize,
+                                           24, kWindowIconSize * 3, SDL_PIXELFORMAT_RGB24),
         SDL_FreeSurface);
     if (icon) SDL_SetWindowIcon(window, icon.get());
 }
@@ -157,8 +155,10 @@ bool Window::TakeSurface() {
 void Window::Present(const SDL_Rect* rects, int count, bool all) {
     // SDL waits for the display's answer, which brings events along.
     contacted_ = true;
-    if (all) SDL_UpdateWindowSurface(window_);
-    else SDL_UpdateWindowSurfaceRects(window_, rects, count);
+    if (all)
+        SDL_UpdateWindowSurface(window_);
+    else
+        SDL_UpdateWindowSurfaceRects(window_, rects, count);
 }
 
 void Window::DropSharing() {
@@ -232,7 +232,8 @@ void Window::Show(const Machine& machine) {
     const bool coloursChanged = whole || std::memcmp(shownDac_.data(), machine.dac.data(), kDacBytes) != 0;
     // A colour whose value changed repaints every pixel that shows it.
     ColourSet recoloured;
-    const ColourSet* anyRecoloured = !whole && coloursChanged && FindRecoloured(machine, recoloured) ? &recoloured : nullptr;
+    const ColourSet* anyRecoloured =
+        !whole && coloursChanged && FindRecoloured(machine, recoloured) ? &recoloured : nullptr;
     TileMask tiles;
     const int changed = whole ? 0 : ChangedTiles(machine, anyRecoloured, tiles);
     if (coloursChanged) {

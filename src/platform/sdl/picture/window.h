@@ -14,10 +14,10 @@
 #include <vector>
 
 #include "platform/machine.h"
-#include "platform/sdl/command_line.h"
 #include "platform/picture/scaler.h"
-#include "platform/sdl/picture/shared_picture.h"
 #include "platform/picture/tile_areas.h"
+#include "platform/sdl/command_line.h"
+#include "platform/sdl/picture/shared_picture.h"
 
 namespace platform::sdl {
 

@@ -34,8 +34,8 @@ int OnConnectionLost(Display* display) {
     terminal::Restore();
     char line[256];
     const char* name = display ? DisplayString(display) : nullptr;
-    int n = std::snprintf(line, sizeof line, "zelko: lost the connection to the display %s\n",
-                          name && *name ? name : "");
+    int n =
+        std::snprintf(line, sizeof line, "zelko: lost the connection to the display %s\n", name && *name ? name : "");
     if (n > 0) {
         const size_t length = std::min(static_cast<size_t>(n), sizeof line - 1);
         [[maybe_unused]] ssize_t written = write(STDERR_FILENO, line, length);
