@@ -4,10 +4,10 @@
 #include <cstdio>
 #include <cstring>
 
-#include "credits_picture.h"
-#include "field_picture.h"
-#include "menu_picture.h"
-#include "sprites.h"
+#include "pictures/credits_picture.h"
+#include "pictures/field_picture.h"
+#include "pictures/menu_picture.h"
+#include "pictures/sprites.h"
 
 namespace mkpic {
 

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "canvas.h"
-#include "palette.h"
+#include "draw/canvas.h"
+#include "draw/palette.h"
 
 namespace mkpic {
 

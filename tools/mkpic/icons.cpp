@@ -6,7 +6,7 @@
 #include <fstream>
 #include <system_error>
 
-#include "font.h"
+#include "draw/font.h"
 #include "png/png_writer.h"
 
 namespace mkpic {

@@ -2,8 +2,8 @@
 
 #include <vector>
 
+#include "pictures/sprites.h"
 #include "png/png_writer.h"
-#include "sprites.h"
 
 namespace mkpic {
 namespace {

@@ -1,0 +1,125 @@
+#!/usr/bin/env bash
+# Two windows play one network game on this machine (loopback):
+#  1. one hosts (--host), the other joins with the printed join code; both
+#     titles name the session;
+#  2. keys typed into the joining window only: P starts the match in both,
+#     Left sends the bottom bat off to the left in both;
+#  3. at the round's end both windows show the very same still picture;
+#  4. closing the host's window ends the game on both with a farewell, exit
+#     code 0, and the joining machine says the host ended the session;
+#  5. both machines' recordings replay headless to the same scores.
+# Usage: netplay_window_test.sh BUILD-DIR
+here=$(cd "$(dirname "$0")" && pwd)
+source "$here/../window_lib.sh" "$@"
+
+[ -x "$build/zelko-replay" ] || fail "$build/zelko-replay is missing"
+
+host_pid="" join_pid="" host_win="" join_win=""
+as_host() { game_pid=$host_pid win=$host_win; }
+as_join() { game_pid=$join_pid win=$join_win; }
+title() { xdotool getwindowname "$1" 2>/dev/null; }
+
+# The window a game opened, found by its process; side by side, so that the
+# pointer gives the keyboard to the one it is over.
+find_window() {
+    local pid=$1
+    kill -0 "$pid" 2>/dev/null || fail "the game $pid ended before its window opened"
+    local w
+    w=$(xdotool search --all --pid "$pid" --name '^ZELKO' 2>/dev/null | head -n1)
+    [ -n "$w" ] && xwininfo -id "$w" 2>/dev/null | grep -q IsViewable && echo "$w"
+}
+
+# --- 1. host and join ----------------------------------------------------------
+port=""
+for try in 1 2 3 4 5; do
+    port=$((20000 + RANDOM % 20000))
+    (cd "$build" && exec ./zelko --host "$port" --window 600x450 --record "$work/host.zrec") \
+        </dev/null >"$work/out" 2>"$work/err" &
+    host_pid=$!
+    other_pids="$host_pid"
+    wait_for 10 grep -q "join code" "$work/out" && break
+    kill "$host_pid" 2>/dev/null
+    wait "$host_pid" 2>/dev/null
+    host_pid=""
+done
+[ -n "$host_pid" ] || fail "the host did not open a session"
+code=$(grep -o '[0-9A-Z]\{4\}-[0-9A-Z]\{4\}' "$work/out" | head -n1)
+grep -q "zelko --join [0-9.]*:$port $code" "$work/out" || fail "no join line"
+pass "hosting on port $port with join code $code"
+
+wait_for 20 eval 'host_win=$(find_window "$host_pid")' || fail "no host window"
+xdotool windowmove "$host_win" 0 0
+(cd "$build" && exec ./zelko --join "127.0.0.1:$port" "$code" --window 600x450 --record "$work/join.zrec") \
+    </dev/null >"$work/join.out" 2>"$work/join.err" &
+join_pid=$!
+other_pids="$host_pid $join_pid"
+wait_for 20 eval 'join_win=$(find_window "$join_pid")' || fail "no joining window: $(cat "$work/join.err")"
+xdotool windowmove "$join_win" 640 0
+grep -qx "Joined the network game at 127.0.0.1:$port as machine 2." "$work/join.out" ||
+    fail "no join message: $(cat "$work/join.out")"
+wait_for 10 eval '[[ "$(title "$host_win")" == "ZELKO - host (you), machine 2"* ]]' ||
+    fail "the host's title does not name machine 2: $(title "$host_win")"
+wait_for 10 eval '[[ "$(title "$join_win")" == "ZELKO - host, machine 2 (you"* ]]' ||
+    fail "the joining title does not name the session: $(title "$join_win")"
+pass "titles: '$(title "$host_win")' and '$(title "$join_win")'"
+
+both() {
+    as_host && "$@" && cp "$work/$last.ppm" "$work/host-$last.ppm" &&
+        as_join && "$@" && cp "$work/$last.ppm" "$work/join-$last.ppm"
+}
+last=menu
+wait_for 40 both menu_shown || fail "the menu is not shown in both windows"
+pass "both windows show the menu"
+
+# --- 2. keys typed into the joining window move both games ------------------
+as_join
+xdotool mousemove --window "$join_win" 20 20
+sleep 0.3
+xdotool key p
+last=wall2
+wait_for 30 both rally_running || fail "no rally in both windows after P in one"
+pass "P in the joining window started the match in both"
+
+bat_in() { as_"$1" && shot "bat-$1" && "$helper" bat "$work/bat-$1.ppm" "$pic"; }
+start_host=$(bat_in host) && start_join=$(bat_in join) || fail "no bottom bat found"
+as_join
+xdotool key Left
+moved_left() {
+    local h j
+    h=$(bat_in host) && j=$(bat_in join) && [ "$h" -lt $((start_host - 20)) ] && [ "$j" -lt $((start_join - 20)) ]
+}
+wait_for 5 moved_left || fail "the bottom bat did not go left in both (from $start_host and $start_join)"
+pass "Left in the joining window moved the bottom bat in both: $start_host -> $(bat_in host) and $start_join -> $(bat_in join)"
+
+# --- 3. the same picture at the round's end ------------------------------------
+last=still2
+wait_for 60 both picture_still || fail "the round did not end in a still picture in both windows"
+"$helper" differ "$work/host-still2.ppm" "$work/join-still2.ppm" 0 0 319 199 >"$work/check" &&
+    fail "the two windows show different pictures at the round's end"
+pass "both windows show the same still picture at the round's end"
+
+# --- 4. the host closes its window: the game ends everywhere -------------------
+# ended_well NAME PID OUT: the game ends with exit code 0, the banner after
+# the session's lines, and a farewell.
+ended_well() {
+    game_pid=$2
+    wait_for 15 game_ended || fail "$1 did not end"
+    wait "$2"
+    local code=$?
+    [ "$code" -eq 0 ] || fail "$1 exited with $code"
+    grep -qxF "ZELKO 1.00" "$3" && has_farewell "$3" || fail "no banner or farewell from $1: $(cat "$3")"
+    pass "$1: exit code 0, farewell \"$(tail -n1 "$3")\""
+}
+as_host
+close_window
+ended_well "the host" "$host_pid" "$work/out"
+ended_well "the joining machine" "$join_pid" "$work/join.out"
+other_pids="" game_pid=""
+grep -q "the host ended the session" "$work/join.err" || fail "no word of the host leaving: $(cat "$work/join.err")"
+
+# --- 5. both recordings replay to the same scores ------------------------------
+scores() { (cd "$build" && ./zelko-replay --verify "$1") | grep -i "score"; }
+host_scores=$(scores "$work/host.zrec") || fail "the host's recording does not verify"
+join_scores=$(scores "$work/join.zrec") || fail "the joining machine's recording does not verify"
+[ "$host_scores" = "$join_scores" ] || fail "the recordings differ: '$host_scores' against '$join_scores'"
+pass "both recordings verify headless, with the same scores: $host_scores"
