@@ -21,8 +21,6 @@ constexpr uint32_t kIdleTicksForDelayChange = 140;
 // State hashes are kept this many intervals for a late machine's to meet.
 constexpr uint32_t kHashesKept = 64;
 
-Lockstep* gActive = nullptr;
-
 std::string Machine(uint8_t peer) { return peer == 0 ? "the host" : "machine " + std::to_string(peer + 1); }
 
 }  // namespace
@@ -39,23 +37,13 @@ Lockstep::Lockstep(Link& link, uint32_t firstOwnTick, int inputDelay, Sleeper sl
       origin_(RealClock::now()) {
     streams_[0].member = true;
     streams_[me_].member = true;
-    platform::Machine& m = platform::TheMachine();
-    previousGate_ = m.keystrokeGate;
-    m.keystrokeGate = Gate;
-    gActive = this;
-}
-
-Lockstep::~Lockstep() {
-    platform::TheMachine().keystrokeGate = previousGate_;
-    gActive = nullptr;
 }
 
 // A key typed here waits for its tick; one the lockstep puts in goes on (to
-// a recorder, if one listens).
+// a recorder below, if one listens).
 bool Lockstep::Gate(platform::Keystroke k) {
-    Lockstep& l = *gActive;
-    if (l.feeding_) return l.previousGate_ ? l.previousGate_(k) : true;
-    if (l.typed_.size() < kMaxTyped) l.typed_.push_back(k);
+    if (feeding_) return true;
+    if (typed_.size() < kMaxTyped) typed_.push_back(k);
     return false;
 }
 

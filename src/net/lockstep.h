@@ -64,7 +64,6 @@ public:
     // joins later starts the game from tick 0 with everyone's keys so far
     // and catches up without waiting in real time).
     Lockstep(Link& link, uint32_t firstOwnTick, int inputDelay, Sleeper sleeper);
-    ~Lockstep();
     Lockstep(const Lockstep&) = delete;
     Lockstep& operator=(const Lockstep&) = delete;
 
@@ -101,7 +100,7 @@ private:
         std::map<uint32_t, std::vector<platform::Keystroke>> keys;  // ticks with keys, not yet delivered
     };
 
-    static bool Gate(platform::Keystroke k);
+    bool Gate(platform::Keystroke k);
     void Take(const SessionEvent& e);
     void PollNetwork(uint32_t timeoutMs);
     void SendOwn();
@@ -124,7 +123,6 @@ private:
     std::vector<platform::Keystroke> typed_;  // typed here, not yet scheduled
     std::array<Stream, kMaxPeers> streams_;
     bool feeding_ = false;
-    bool (*previousGate_)(platform::Keystroke) = nullptr;
     RealClock::time_point origin_;  // real time of tick 0
     double speed_ = 1.0;
     RealClock::duration RealOffset(uint64_t micros) const {
@@ -137,6 +135,9 @@ private:
     bool hostLeft_ = false;
     uint64_t stalls_ = 0;
     double stalledSeconds_ = 0;
+    // Declared last: it comes after the other members and goes before them.
+    platform::KeystrokeGate gate_{
+        [](void* self, platform::Keystroke k) { return static_cast<Lockstep*>(self)->Gate(k); }, this};
 };
 
 }  // namespace net

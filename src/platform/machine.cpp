@@ -7,16 +7,31 @@ namespace platform {
 
 namespace {
 Machine gMachine;
-}
+// The newest gate; each links to the one below it. A plain pointer, so that
+// it is still there for a gate that ends while the program exits.
+KeystrokeGate* gTopGate = nullptr;
+}  // namespace
 
 Machine& TheMachine() { return gMachine; }
 
 void ResetMachine() { gMachine = Machine{}; }
 
+KeystrokeGate::KeystrokeGate(Pass pass, void* owner) : pass_(pass), owner_(owner), below_(gTopGate) { gTopGate = this; }
+
+KeystrokeGate::~KeystrokeGate() {
+    for (KeystrokeGate** link = &gTopGate; *link; link = &(*link)->below_) {
+        if (*link == this) {
+            *link = below_;
+            return;
+        }
+    }
+}
+
 bool PushKeystroke(uint8_t ascii, uint8_t scan) {
     Machine& m = gMachine;
     if (m.keyCount == kKeyBufferSize) return false;
-    if (m.keystrokeGate && !m.keystrokeGate({ascii, scan})) return false;
+    for (const KeystrokeGate* g = gTopGate; g; g = g->below_)
+        if (!g->pass_(g->owner_, {ascii, scan})) return false;
     m.keys[(m.keyHead + m.keyCount) % kKeyBufferSize] = {ascii, scan};
     ++m.keyCount;
     return true;

@@ -96,6 +96,9 @@ private:
     uint64_t calls_ = 0, frames_ = 0;
     int depth_ = 0;
     std::optional<SteadyClock::time_point> waitStart_;
+    // Declared last: it comes after the other members and goes before them.
+    platform::KeystrokeGate gate_{
+        [](void* self, platform::Keystroke k) { return static_cast<Recorder*>(self)->Key(k); }, this};
 };
 
 // --- replay --------------------------------------------------------------------
@@ -249,14 +252,14 @@ private:
     bool anchored_ = false;
     int64_t anchorClock_ = 0;
     uint32_t anchorReading_ = 0;
+    // Declared last: it comes after the other members and goes before them.
+    platform::KeystrokeGate gate_{[](void* self, platform::Keystroke k) { return static_cast<Player*>(self)->Gate(k); },
+                                  this};
 };
 
 std::unique_ptr<Recorder> gRecorder;
 std::unique_ptr<Player> gPlayer;
 ReplayReport gNoReport;
-
-bool RecordGate(platform::Keystroke k) { return gRecorder->Key(k); }
-bool ReplayGate(platform::Keystroke k) { return gPlayer->Gate(k); }
 
 }  // namespace
 
@@ -271,20 +274,17 @@ bool StartRecording(const std::string& path) {
     }
     std::remove((path + ".probe").c_str());
     gRecorder = std::make_unique<Recorder>(path);
-    platform::TheMachine().keystrokeGate = RecordGate;
     return true;
 }
 
 void StartReplay(Recording recording) {
     EndRecorder();
     gPlayer = std::make_unique<Player>(std::move(recording));
-    platform::TheMachine().keystrokeGate = ReplayGate;
 }
 
 void EndRecorder() {
     gRecorder.reset();
     gPlayer.reset();
-    platform::TheMachine().keystrokeGate = nullptr;
 }
 
 bool IsRecording() { return gRecorder != nullptr; }
@@ -325,7 +325,6 @@ void ProgramEnds(int code) {
     if (gRecorder) {
         gRecorder->Ends(code);
         gRecorder.reset();
-        platform::TheMachine().keystrokeGate = nullptr;
     }
     if (gPlayer) gPlayer->Ends(code);
 }
