@@ -40,6 +40,7 @@
 #include <vector>
 
 #include "gfx/frame.h"
+#include "match/bats.h"
 #include "match/rally.h"
 #include "platform/headless/headless.h"
 #include "platform/machine.h"
@@ -195,10 +196,6 @@ bool DacBlack() {
 
 void Steer(uint64_t frame) {
     if (platform::KeyWaiting()) return;
-    struct Keys {
-        uint8_t lessAscii, lessScan, moreAscii, moreScan;
-    };
-    static constexpr Keys kKeys[4] = {{'1', 0, '2', 0}, {0, 75, 0, 77}, {'0', 0, 'p', 0}, {'g', 0, 'v', 0}};
     const int bat = static_cast<int>(frame % (gs.lastPaddle + 1u));
     const float ball = bat < 2 ? gs.ballX : gs.ballY;
     const float gap = ball - gs.paddlePos[bat];
@@ -208,11 +205,8 @@ void Steer(uint64_t frame) {
     // One press of a direction key starts the bat that way, or stops it if
     // it already goes that way.
     const bool less = want < 0 || (want == 0 && now < 0);
-    const Keys& k = kKeys[bat];
-    if (less)
-        headless::KeyAtFrame(frame, k.lessAscii, k.lessScan);
-    else
-        headless::KeyAtFrame(frame, k.moreAscii, k.moreScan);
+    const BatKey& key = kBatKeys[bat][less ? 0 : 1];
+    headless::KeyAtFrame(frame, key.ascii, key.scan);
 }
 
 void OnPresent(uint64_t frame) {

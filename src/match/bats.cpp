@@ -117,26 +117,16 @@ void RampPaddles() {
 void ReadPlayKeys() {
     if (!platform::KeyPressed()) return;
     gs.menuKey = platform::ReadKey();
-    switch (gs.menuKey) {
-        case '1': Toggle(kTop, -1); break;
-        case '2': Toggle(kTop, +1); break;
-        case '0': Toggle(kLeft, -1); break;
-        case 'p':
-        case 'P': Toggle(kLeft, +1); break;
-        case 'g':
-        case 'G': Toggle(kRight, -1); break;
-        case 'v':
-        case 'V': Toggle(kRight, +1); break;
-        case kKeyEsc: QuitFromRally();
-        case 0:
-            // Both bytes of an extended key go in one frame; only the arrows
-            // along the bottom count.
-            gs.menuKey = platform::ReadKey();
-            if (gs.menuKey == kScanLeft)
-                Toggle(kBottom, -1);
-            else if (gs.menuKey == kScanRight)
-                Toggle(kBottom, +1);
-            break;
-        default: break;
+    if (gs.menuKey == kKeyEsc) QuitFromRally();
+    BatKey pressed{gs.menuKey, 0};
+    if (gs.menuKey == 0) {
+        // Both bytes of an extended key go in one frame.
+        gs.menuKey = platform::ReadKey();
+        pressed.scan = gs.menuKey;
+    } else if (gs.menuKey >= 'A' && gs.menuKey <= 'Z') {
+        pressed.ascii = static_cast<uint8_t>(gs.menuKey - 'A' + 'a');
     }
+    for (uint8_t b = 0; b < 4; ++b)
+        for (int d = 0; d < 2; ++d)
+            if (kBatKeys[b][d].ascii == pressed.ascii && kBatKeys[b][d].scan == pressed.scan) Toggle(b, d ? +1 : -1);
 }

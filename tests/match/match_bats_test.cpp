@@ -83,12 +83,14 @@ TEST_F(MatchPaddlesTest, KeysToggleTargetsAndExtendedKeysAreReadWhole) {
         {"Left arrow, both bytes in one step", {{0, kScanLeft}}, {0, 0, 0, 0}, {0, -4, 0, 0}, kScanLeft},
         {"Right arrow stops a bat going right", {{0, kScanRight}}, {0, 4, 0, 0}, {0, 0, 0, 0}, kScanRight},
         {"other extended keys are ignored", {{0, kScanUp}}, {0, 0, 0, 0}, {0, 0, 0, 0}, kScanUp},
+        {"Down's scan code is the code of P, but no bat key", {{0, kScanDown}}, {0, 0, 0, 0}, {0, 0, 0, 0}, kScanDown},
         {"0 and P steer the left bat", {{'0', 0}}, {0, 0, 4, 0}, {0, 0, -4, 0}, '0'},
         {"p", {{'p', 0}}, {0, 0, 0, 0}, {0, 0, 4, 0}, 'p'},
         // A lone Down scan code, its leading 0 taken by the round-end wait.
         {"a stray 0x50 acts as P", {{0x50, 0}}, {0, 0, 0, 0}, {0, 0, 4, 0}, 0x50},
         {"G and V steer the right bat", {{'G', 0}}, {0, 0, 0, 0}, {0, 0, 0, -4}, 'G'},
         {"v", {{'v', 0}}, {0, 0, 0, 4}, {0, 0, 0, 0}, 'v'},
+        {"V", {{'V', 0}}, {0, 0, 0, 0}, {0, 0, 0, 4}, 'V'},
         {"other keys are ignored", {{'x', 0}}, {1, 2, 3, 4}, {1, 2, 3, 4}, 'x'},
     };
     for (const Case& c : cases) {

@@ -19,14 +19,26 @@
 #include <optional>
 #include <thread>
 
+#include "match/bats.h"
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
 
-// Each bat's keys, towards smaller and towards larger coordinates; a key
-// starts the bat that way, the same key again stops it.
-constexpr KeySym kBatKeys[4][2] = {{XK_1, XK_2}, {XK_Left, XK_Right}, {XK_0, XK_p}, {XK_g, XK_v}};
+// The X key that types a bat key (match/bats.h). Latin-1 keysyms are the
+// characters themselves; of the extended keys the bats have arrows only.
+KeySym KeySymOf(BatKey key) {
+    if (key.ascii != 0) return key.ascii;
+    switch (key.scan) {
+        case kScanLeft: return XK_Left;
+        case kScanRight: return XK_Right;
+        case kScanUp: return XK_Up;
+        case kScanDown: return XK_Down;
+        default: return NoSymbol;
+    }
+}
+
 // The middle line of each bat's strip, across its travel (picture pixels).
 constexpr int kStripLine[4] = {3, 196, 3, 196};
 constexpr int kTravelFirst = 8, kTravelLast = 191;
@@ -229,7 +241,7 @@ int main(int argc, char** argv) {
             const int want = target > *pos + kDeadZone ? 1 : target < *pos - kDeadZone ? -1 : 0;
             if (want == bat.going || now - bat.lastKey < 60ms || now - lastAnyKey < 20ms) continue;
             const int key = want == 0 ? (bat.going > 0 ? 1 : 0) : (want > 0 ? 1 : 0);
-            keyboard.Type(kBatKeys[i][key]);
+            keyboard.Type(KeySymOf(kBatKeys[i][key]));
             bat.going = want;
             bat.lastKey = lastAnyKey = now;
         }

@@ -1,20 +1,13 @@
 #include "autopilot/autopilot.h"
 
 #include "match/arena.h"
+#include "match/bats.h"
 #include "platform/machine.h"
 #include "state/game_state.h"
 
 namespace autopilot {
 
 namespace {
-
-// The toggle keys of each bat: towards smaller, towards larger coordinates.
-constexpr platform::Keystroke kBatKeys[4][2] = {
-    {{'1', 0}, {'2', 0}},
-    {{0, kScanLeft}, {0, kScanRight}},
-    {{'0', 0}, {'p', 0}},
-    {{'g', 0}, {'v', 0}},
-};
 
 // Close enough to the ball to stand still.
 constexpr int kDeadZone = 6;

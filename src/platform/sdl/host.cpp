@@ -13,7 +13,9 @@
 #include <cstring>
 #include <exception>
 #include <memory>
+#include <optional>
 
+#include "platform/input/key_rules.h"
 #include "platform/machine.h"
 #include "platform/retrace_grid.h"
 #include "platform/sdl/clock.h"
@@ -152,15 +154,17 @@ void HandleEvent(const SDL_Event& event) {
             break;
         case SDL_KEYDOWN: {
             const SDL_Keysym& key = event.key.keysym;
-            if (sdl::IsFullscreenToggle(key.sym, key.mod)) {
+            const std::optional<Key> pressed = sdl::KeyOf(key.sym, key.scancode);
+            const Modifiers modifiers = sdl::ModifiersOf(key.mod);
+            if (pressed && IsFullscreenToggle(*pressed, modifiers)) {
                 if (!event.key.repeat) gHost.window->ToggleFullscreen();
             } else if (sdl::IsScreenshotKey(key.sym)) {
                 if (!event.key.repeat) {
                     const sdl::Rect shown = gHost.window->PictureArea();
                     sdl::TakeScreenshot(TheMachine(), shown.w, shown.h);
                 }
-            } else if (auto stroke = sdl::TranslateKey(key.sym, key.scancode, key.mod)) {
-                PushKeystroke(stroke->ascii, stroke->scan);
+            } else if (pressed) {
+                if (auto stroke = KeystrokeOf(*pressed, modifiers)) PushKeystroke(stroke->ascii, stroke->scan);
             }
             break;
         }

@@ -26,6 +26,30 @@ void Put(const PadStrokes& strokes) {
 
 std::string NameOf(const char* name) { return name ? name : "a pad without a name"; }
 
+PadButton ButtonOf(SDL_GameControllerButton button) {
+    switch (button) {
+        case SDL_CONTROLLER_BUTTON_DPAD_UP: return PadButton::DpadUp;
+        case SDL_CONTROLLER_BUTTON_DPAD_DOWN: return PadButton::DpadDown;
+        case SDL_CONTROLLER_BUTTON_DPAD_LEFT: return PadButton::DpadLeft;
+        case SDL_CONTROLLER_BUTTON_DPAD_RIGHT: return PadButton::DpadRight;
+        case SDL_CONTROLLER_BUTTON_A: return PadButton::A;
+        case SDL_CONTROLLER_BUTTON_B: return PadButton::B;
+        case SDL_CONTROLLER_BUTTON_X: return PadButton::X;
+        case SDL_CONTROLLER_BUTTON_Y: return PadButton::Y;
+        case SDL_CONTROLLER_BUTTON_BACK: return PadButton::Back;
+        case SDL_CONTROLLER_BUTTON_START: return PadButton::Start;
+        default: return PadButton::Other;
+    }
+}
+
+PadAxis AxisOf(SDL_GameControllerAxis axis) {
+    switch (axis) {
+        case SDL_CONTROLLER_AXIS_LEFTX: return PadAxis::LeftX;
+        case SDL_CONTROLLER_AXIS_LEFTY: return PadAxis::LeftY;
+        default: return PadAxis::Other;
+    }
+}
+
 }  // namespace
 
 Pads::Pads() {
@@ -125,12 +149,12 @@ void Pads::Handle(const SDL_Event& event) {
         case SDL_CONTROLLERBUTTONDOWN:
         case SDL_CONTROLLERBUTTONUP:
             if (Pad* pad = Find(event.cbutton.which))
-                Put(pad->keys.Button(static_cast<SDL_GameControllerButton>(event.cbutton.button),
+                Put(pad->keys.Button(ButtonOf(static_cast<SDL_GameControllerButton>(event.cbutton.button)),
                                      event.cbutton.state == SDL_PRESSED, anyKeyWait_));
             break;
         case SDL_CONTROLLERAXISMOTION:
             if (Pad* pad = Find(event.caxis.which))
-                Put(pad->keys.Axis(static_cast<SDL_GameControllerAxis>(event.caxis.axis), event.caxis.value,
+                Put(pad->keys.Axis(AxisOf(static_cast<SDL_GameControllerAxis>(event.caxis.axis)), event.caxis.value,
                                    anyKeyWait_));
             break;
         default: break;

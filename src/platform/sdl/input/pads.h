@@ -1,8 +1,9 @@
 // Game controllers as players: up to four pads, each playing one bat, taken
 // in the order they connect (P1 top, P2 bottom, P3 left, P4 right; a pad
 // that goes away frees its bat, and the next one takes the lowest free bat).
-// Pads reach the game only as keystrokes in the keyboard buffer (pad_keys.h),
-// next to the keyboard's own.
+// Pads reach the game only as keystrokes in the keyboard buffer, next to
+// the keyboard's own; the rules for them are the hosts' shared ones
+// (platform/input/pad_keys.h), on SDL's buttons and axes named their way.
 #pragma once
 
 #include <SDL.h>
@@ -12,7 +13,7 @@
 #include <optional>
 #include <vector>
 
-#include "platform/sdl/input/pad_keys.h"
+#include "platform/input/pad_keys.h"
 
 namespace platform::sdl {
 

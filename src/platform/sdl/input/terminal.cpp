@@ -8,7 +8,7 @@
 #include <csignal>
 #include <cstdlib>
 
-#include "platform/sdl/input/keymap.h"
+#include "platform/input/key_rules.h"
 
 namespace platform::sdl {
 

@@ -1,4 +1,6 @@
-// What one pad's player presses, as the keystrokes of their bat's keys.
+// What one pad's player presses, as the keystrokes of their bat's keys,
+// whichever host reads the pad: the host names its pad's buttons and axes as
+// the ones below, and these rules do the rest.
 //
 // The game reads nothing but the keyboard buffer, and its bats answer to a
 // key by starting or stopping (a toggle). A pad holds a direction instead, so
@@ -17,18 +19,25 @@
 // wait is forgotten.
 #pragma once
 
-#include <SDL.h>
-
 #include <array>
 #include <cstdint>
 
 #include "platform/machine.h"
 
-namespace platform::sdl {
+namespace platform {
 
-// The bats in the order pads take them: P1 top, P2 bottom, P3 left, P4 right.
+// The bats in the order pads take them: P1 top, P2 bottom, P3 left, P4 right
+// (the game's own order of the bats).
 enum class Bat : uint8_t { Top, Bottom, Left, Right };
 inline constexpr int kBats = 4;
+
+// The buttons of a pad that the rules tell apart: the d-pad, the four face
+// buttons by their place (A bottom, B right, X left, Y top), Back and Start.
+// Any other button is Other.
+enum class PadButton : uint8_t { DpadUp, DpadDown, DpadLeft, DpadRight, A, B, X, Y, Back, Start, Other };
+// The left stick's axes, from -32768 (left, up) to 32767 (right, down); any
+// other axis (the right stick, the triggers) is Other.
+enum class PadAxis : uint8_t { LeftX, LeftY, Other };
 
 // "P2, the bottom bat"
 const char* BatLabel(Bat bat);
@@ -60,8 +69,8 @@ public:
     explicit PadKeys(Bat bat) : bat_(bat) {}
 
     // `anyKeyWait`: the game is waiting for any key.
-    PadStrokes Button(SDL_GameControllerButton button, bool down, bool anyKeyWait);
-    PadStrokes Axis(SDL_GameControllerAxis axis, int16_t value, bool anyKeyWait);
+    PadStrokes Button(PadButton button, bool down, bool anyKeyWait);
+    PadStrokes Axis(PadAxis axis, int16_t value, bool anyKeyWait);
     // A wait for any key began: the bat is the game's again (a new round
     // stops it), so nothing held until now is let go with a key.
     void ForgetBatMove() { batMove_ = 0; }
@@ -85,4 +94,4 @@ private:
     int batMove_ = 0;              // the direction this pad set its bat moving in
 };
 
-}  // namespace platform::sdl
+}  // namespace platform
