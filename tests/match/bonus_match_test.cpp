@@ -9,6 +9,7 @@
 #include <sstream>
 #include <string>
 
+#include "match/bats.h"
 #include "match/match.h"
 #include "support/harness.h"
 
@@ -77,12 +78,6 @@ struct MatchSeen {
     uint16_t finalScores[4] = {};
 };
 
-// Keys that steer bats 0 and 1 towards -1 / +1 along their sides.
-struct BatKeys {
-    uint8_t ascii, scan;
-};
-constexpr BatKeys kBatKeys[2][2] = {{{'1', 0}, {'2', 0}}, {{0, 75}, {0, 77}}};
-
 bool BallOut() { return gs.ballX <= 2 || gs.ballY <= 2 || gs.ballX >= 197 || gs.ballY >= 197; }
 
 // Plays from the menu, the top and bottom bats following the ball, one key
@@ -125,7 +120,7 @@ MatchSeen PlayMatch(platform::TimeOfDay start) {
                 const int want = ball < pos - 3 ? -1 : ball > pos + 3 ? 1 : 0;
                 const int heading = (gs.paddleTarget[bat] > 0) - (gs.paddleTarget[bat] < 0);
                 if (want == heading) return;
-                const BatKeys& k = kBatKeys[bat][(want != 0 ? want : heading) > 0];
+                const BatKey& k = kBatKeys[bat][(want != 0 ? want : heading) > 0];
                 headless::KeyAtMs(now, k.ascii, k.scan);
             },
         .onKeyRead =
