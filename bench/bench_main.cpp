@@ -35,6 +35,7 @@
 #include <cstring>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -48,6 +49,7 @@
 #include "rally_frames.h"
 #include "shell/program.h"
 #include "state/game_state.h"
+#include "support/xvfb.h"
 
 namespace {
 
@@ -270,44 +272,6 @@ void MeasureHeadlessMatch() {
 
 // --- 4. the real window ----------------------------------------------------------------
 
-struct Process {
-    pid_t pid = -1;
-    void Stop() {
-        if (pid > 0) {
-            kill(pid, SIGTERM);
-            waitpid(pid, nullptr, 0);
-            pid = -1;
-        }
-    }
-};
-
-// Our own X server on a free display; the display number comes back through
-// a pipe once it listens.
-bool StartXvfb(Process& xvfb, std::string& display) {
-    int fds[2];
-    if (pipe(fds) != 0) return false;
-    xvfb.pid = fork();
-    if (xvfb.pid == 0) {
-        close(fds[0]);
-        int null = open("/dev/null", O_WRONLY);
-        dup2(null, 1);
-        dup2(null, 2);
-        std::string fd = std::to_string(fds[1]);
-        execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
-               static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    close(fds[1]);
-    std::string number;
-    char c;
-    pollfd wait{fds[0], POLLIN, 0};
-    while (poll(&wait, 1, 15000) > 0 && read(fds[0], &c, 1) == 1 && c != '\n') number += c;
-    close(fds[0]);
-    if (number.empty()) return false;
-    display = ":" + number;
-    return true;
-}
-
 // Key presses as a real keyboard makes them, through the XTEST extension
 // that xdotool uses; the library is opened at run time so that no headers
 // of it are needed.
@@ -420,31 +384,31 @@ struct ServerShare {
 std::string PerFrame(double figure) { return figure < 0 ? std::string("not counted") : Format("%.2f", figure); }
 
 void MeasureWindow(const std::string& self, double seconds, int width, int height) {
-    Process xvfb;
+    std::optional<zelko_test::Xvfb> xvfb;
     if (!std::getenv("DISPLAY") || !*std::getenv("DISPLAY")) {
-        std::string display;
-        if (!StartXvfb(xvfb, display)) {
+        xvfb.emplace();
+        if (xvfb->DisplayName().empty()) {
             Report("window", "Xvfb did not start", "runs", 0);
             return;
         }
-        setenv("DISPLAY", display.c_str(), 1);
-        Report("window display", display + " (own Xvfb, 1280x1024x24)");
+        setenv("DISPLAY", xvfb->DisplayName().c_str(), 1);
+        Report("window display", xvfb->DisplayName() + " (own Xvfb, 1280x1024x24)");
     } else {
         Report("window display", std::getenv("DISPLAY"));
     }
+    const pid_t server = xvfb ? xvfb->Pid() : -1;
     Display* x = XOpenDisplay(nullptr);
     if (!x) {
         Report("window", "cannot open the display", "runs", 0);
-        xvfb.Stop();
+        xvfb.reset();
         return;
     }
     KeySender keys(x);
 
     int out[2];
     if (pipe(out) != 0) return;
-    Process child;
-    child.pid = fork();
-    if (child.pid == 0) {
+    const pid_t child = fork();
+    if (child == 0) {
         // Keys come through the window only, never from our terminal.
         int null = open("/dev/null", O_RDONLY);
         dup2(null, 0);
@@ -497,11 +461,11 @@ void MeasureWindow(const std::string& self, double seconds, int width, int heigh
             XSync(x, False);
             Report("window size", Format("%dx%d", w, h));
         } else if (name == "rally") {
-            serverRally.Begin(xvfb.pid);
+            serverRally.Begin(server);
             rally = true;
             nextKey = NowNs() + 500'000'000;
         } else if (name == "idle") {
-            serverRally.End(xvfb.pid);
+            serverRally.End(server);
             rally = false;
             idle = true;
             idleKey = NowNs() + 5'000'000'000;
@@ -510,9 +474,9 @@ void MeasureWindow(const std::string& self, double seconds, int width, int heigh
             words >> read >> before;
             reads.emplace_back(read, before);
         } else if (name == "menu") {
-            serverMenu.Begin(xvfb.pid);
+            serverMenu.Begin(server);
         } else if (name == "menu_over") {
-            serverMenu.End(xvfb.pid);
+            serverMenu.End(server);
         } else if (name == "done") {
             done = true;
         } else {
@@ -522,12 +486,11 @@ void MeasureWindow(const std::string& self, double seconds, int width, int heigh
         }
     }
     close(out[0]);
-    if (!done) kill(child.pid, SIGTERM);
+    if (!done) kill(child, SIGTERM);
     int status = 0;
-    waitpid(child.pid, &status, 0);
-    child.pid = -1;
+    waitpid(child, &status, 0);
     XCloseDisplay(x);
-    xvfb.Stop();
+    xvfb.reset();
     if (!done) {
         Report("window run", "did not finish", "finishes", 0);
         return;

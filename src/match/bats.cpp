@@ -1,9 +1,9 @@
 #include "match/bats.h"
 
-#include <cmath>
 #include <cstdint>
 
 #include "match/farewell.h"
+#include "match/rally.h"
 #include "platform/platform.h"
 #include "state/game_state.h"
 
@@ -28,12 +28,6 @@ int GreatestPosition(uint8_t bat) { return 184 - HalfLength(bat); }
 bool Covers(uint8_t bat, float along) {
     const int reach = HalfLength(bat) + 2;
     return along >= gs.paddlePos[bat] - reach && along <= gs.paddlePos[bat] + reach;
-}
-
-long double BallSpeedNow() {
-    const long double vx = gs.ballVX;
-    const long double vy = gs.ballVY;
-    return std::sqrt(vx * vx + vy * vy);
 }
 
 // After the contact has reversed the normal component: the return is a

@@ -18,13 +18,13 @@ namespace {
 
 constexpr long double kSpeedLimit = 10.0L;
 
+}  // namespace
+
 long double BallSpeedNow() {
     const long double vx = gs.ballVX;
     const long double vy = gs.ballVY;
     return std::sqrt(vx * vx + vy * vy);
 }
-
-}  // namespace
 
 void ShiftTrail() {
     for (int k = 7; k >= 1; --k) {

@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/time_of_day.h"
+
 namespace platform {
 
 namespace {
@@ -56,10 +58,7 @@ uint8_t TakeKeyByte() {
 
 // --- random generator -----------------------------------------------------
 
-void Randomize() {
-    TimeOfDay t = GetTime();
-    gMachine.randSeed = ((static_cast<uint32_t>(t.hour) * 60 + t.minute) * 60 + t.second) * 100 + t.hundredths;
-}
+void Randomize() { gMachine.randSeed = HundredthsSinceMidnight(GetTime()); }
 
 uint32_t Random(uint32_t n) {
     gMachine.randSeed = gMachine.randSeed * 134775813u + 1u;

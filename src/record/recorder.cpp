@@ -6,6 +6,7 @@
 
 #include "platform/machine.h"
 #include "platform/retrace_grid.h"
+#include "platform/time_of_day.h"
 #include "record/output_digest.h"
 #include "record/recording_file.h"
 
@@ -14,17 +15,6 @@ namespace record {
 namespace {
 
 using SteadyClock = std::chrono::steady_clock;
-
-constexpr int64_t kNsPerHundredth = 10'000'000;
-
-uint32_t Hundredths(platform::TimeOfDay t) {
-    return ((static_cast<uint32_t>(t.hour) * 60 + t.minute) * 60 + t.second) * 100 + t.hundredths;
-}
-
-platform::TimeOfDay TimeOf(uint32_t h) {
-    return {static_cast<uint16_t>(h / 360000), static_cast<uint16_t>(h / 6000 % 60),
-            static_cast<uint16_t>(h / 100 % 60), static_cast<uint16_t>(h % 100)};
-}
 
 // --- recording ---------------------------------------------------------------
 
@@ -54,7 +44,7 @@ public:
         rec_.events.push_back({.call = Stamp(), .type = EventType::Close});
     }
     void Reading(platform::TimeOfDay t) {
-        const uint32_t h = Hundredths(t) % kHundredthsPerDay;
+        const uint32_t h = platform::HundredthsSinceMidnight(t) % kHundredthsPerDay;
         if (!rec_.clock.empty() && rec_.clock.back().hundredths == h)
             ++rec_.clock.back().count;
         else
@@ -190,9 +180,9 @@ public:
             anchorReading_ = h;
         } else {
             const int64_t shown = (h + kHundredthsPerDay - anchorReading_) % kHundredthsPerDay;
-            clock_ = std::max(clock_, anchorClock_ + shown * kNsPerHundredth);
+            clock_ = std::max(clock_, anchorClock_ + shown * platform::kNanosPerHundredth);
         }
-        return TimeOf(h);
+        return platform::TimeOfDayAt(h);
     }
 
     void Frame() {

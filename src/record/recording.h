@@ -10,13 +10,16 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/time_of_day.h"
+
 namespace record {
 
 inline constexpr uint8_t kFormatVersion = 1;
 // The game's own version, as its banner shows it.
 inline constexpr std::string_view kGameVersion = "1.00";
 inline constexpr uint8_t kCheckInterval = 70;  // frames between two state checks
-inline constexpr uint32_t kHundredthsPerDay = 24 * 3600 * 100;
+// Clock readings are kept as hundredths of a second since midnight.
+using platform::kHundredthsPerDay;
 
 // Far beyond any real game (15 days of play); a file that claims more is
 // refused, so a replay is never asked to run for ever.

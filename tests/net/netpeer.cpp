@@ -52,6 +52,7 @@
 #include "net/wire/link_impairment.h"
 #include "platform/headless/headless.h"
 #include "platform/machine.h"
+#include "platform/time_of_day.h"
 #include "record/recorder.h"
 #include "record/recording.h"
 #include "record/state_hash.h"
@@ -161,15 +162,6 @@ Options Parse(int argc, char** argv) {
     if (o.code.empty() != o.solo) Fail("one of --host, --join or --solo is needed");
     if (!(o.speed > 0)) Fail("--speed must be above 0");
     return o;
-}
-
-uint32_t Hundredths(platform::TimeOfDay t) {
-    return ((t.hour * 60u + t.minute) * 60u + t.second) * 100u + t.hundredths;
-}
-
-platform::TimeOfDay TimeOf(uint32_t h) {
-    return {static_cast<uint16_t>(h / 360000 % 24), static_cast<uint16_t>(h / 6000 % 60),
-            static_cast<uint16_t>(h / 100 % 60), static_cast<uint16_t>(h % 100)};
 }
 
 // CPU seconds of this thread: the game and its network, not the relay.
@@ -346,8 +338,8 @@ int main(int argc, char** argv) {
     if (!code) Fail("bad join code '" + o.code + "'");
     std::string error;
     if (o.host) {
-        std::optional<net::HostSession> session =
-            net::HostSession::Open({"127.0.0.1", o.port, *code, kVersion, Hundredths(o.time)}, error);
+        std::optional<net::HostSession> session = net::HostSession::Open(
+            {"127.0.0.1", o.port, *code, kVersion, platform::HundredthsSinceMidnight(o.time)}, error);
         if (!session) Fail(error);
         // The test's machines are all in before the game starts when asked.
         const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
@@ -375,8 +367,8 @@ int main(int argc, char** argv) {
     if (session->GetState() != net::JoinSession::State::Joined) Fail(session->Failure());
     const net::Welcome welcome = session->Welcomed();
     net::JoinLink link(*session);
-    const int exit =
-        Play(link, o, TimeOf(welcome.seed), welcome.startTick, welcome.inputDelay, [&] { return session->Totals(); });
+    const int exit = Play(link, o, platform::TimeOfDayAtMicros(welcome.seed * platform::kMicrosPerHundredth),
+                          welcome.startTick, welcome.inputDelay, [&] { return session->Totals(); });
     session->Close();
     return exit;
 }

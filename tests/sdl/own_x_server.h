@@ -1,61 +1,35 @@
-// An X server of the test's own (Xvfb on a free display, found through
-// -displayfd), set as DISPLAY for as long as it lives, and a connection to
-// it for looking at windows and sending them what a window manager would.
+// An X server of the test's own (support/xvfb.h), set as DISPLAY for as
+// long as it lives, and a connection to it for looking at windows and
+// sending them what a window manager would.
 #pragma once
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
-#include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cstdlib>
 #include <optional>
 #include <string>
+
+#include "support/xvfb.h"
 
 namespace zelko_test {
 
 class OwnXServer {
 public:
     OwnXServer() {
-        int fds[2];
-        if (pipe(fds) != 0) return;
-        pid_ = fork();
-        if (pid_ == 0) {
-            close(fds[0]);
-            int null = open("/dev/null", O_WRONLY);
-            dup2(null, 1);
-            dup2(null, 2);
-            const std::string fd = std::to_string(fds[1]);
-            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
-                   static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        close(fds[1]);
-        std::string number;
-        char c;
-        pollfd wait{fds[0], POLLIN, 0};
-        while (poll(&wait, 1, 15000) > 0 && read(fds[0], &c, 1) == 1 && c != '\n') number += c;
-        close(fds[0]);
-        if (number.empty()) return;
-        setenv("DISPLAY", (":" + number).c_str(), 1);
+        if (server_.DisplayName().empty()) return;
+        setenv("DISPLAY", server_.DisplayName().c_str(), 1);
         display_ = XOpenDisplay(nullptr);
     }
     ~OwnXServer() {
         if (display_) XCloseDisplay(display_);
-        if (pid_ > 0) {
-            kill(pid_, SIGTERM);
-            waitpid(pid_, nullptr, 0);
-        }
     }
     OwnXServer(const OwnXServer&) = delete;
     OwnXServer& operator=(const OwnXServer&) = delete;
 
     Display* display() const { return display_; }
-    pid_t pid() const { return pid_; }
+    pid_t pid() const { return server_.Pid(); }
 
     // The window with this title, searched from the root down.
     std::optional<Window> FindWindow(const char* title, Window from = 0) const {
@@ -99,7 +73,7 @@ public:
     }
 
 private:
-    pid_t pid_ = -1;
+    Xvfb server_;  // stopped after the connection is closed
     Display* display_ = nullptr;
 };
 

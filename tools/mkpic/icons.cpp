@@ -7,7 +7,8 @@
 #include <system_error>
 
 #include "draw/font.h"
-#include "png/png_writer.h"
+#include "platform/picture/png_file.h"
+#include "platform/picture/scaler.h"
 
 namespace mkpic {
 namespace {
@@ -40,8 +41,6 @@ Box FirstLetter() {
             kLogoTop + face.height * kLogoScale + kLogoDepth + 1};
 }
 
-uint8_t Eight(uint8_t v) { return static_cast<uint8_t>(((v & 63) * 255 + 31) / 63); }
-
 }  // namespace
 
 std::vector<uint8_t> DrawIcon(const Artwork& art, int size) {
@@ -59,8 +58,9 @@ std::vector<uint8_t> DrawIcon(const Artwork& art, int size) {
         x = std::clamp(x, 0, menu.width - 1);
         y = std::clamp(y, 0, menu.height - 1);
         const uint8_t c = menu.At(x, y);
-        return std::array<int, 3>{Eight(art.menuPalette[c * 3]), Eight(art.menuPalette[c * 3 + 1]),
-                                  Eight(art.menuPalette[c * 3 + 2])};
+        return std::array<int, 3>{platform::sdl::Expand6(art.menuPalette[c * 3]),
+                                  platform::sdl::Expand6(art.menuPalette[c * 3 + 1]),
+                                  platform::sdl::Expand6(art.menuPalette[c * 3 + 2])};
     };
     std::vector<uint8_t> rgb(static_cast<size_t>(size) * size * 3);
     const double step = side / size;  // picture columns per icon pixel
@@ -91,7 +91,7 @@ bool WriteIcons(const Artwork& art, const std::string& dir, const std::string& h
         std::error_code ec;
         std::filesystem::create_directories(folder, ec);
         const std::string path = (folder / "zelko.png").string();
-        if (ec || !png_out::WriteRgb(path, size, size, DrawIcon(art, size))) {
+        if (ec || !platform::WritePngFile(path, size, size, DrawIcon(art, size))) {
             *errorText = "cannot write " + path;
             return false;
         }

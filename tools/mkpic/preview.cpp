@@ -2,8 +2,10 @@
 
 #include <vector>
 
+#include "picture/monitor_rgb.h"
 #include "pictures/sprites.h"
-#include "png/png_writer.h"
+#include "platform/picture/png_file.h"
+#include "platform/picture/scaler.h"
 
 namespace mkpic {
 namespace {
@@ -12,13 +14,11 @@ constexpr int kPictureScale = 3;
 constexpr int kSheetScale = 4;
 constexpr int kSwatch = 24;
 
-uint8_t Eight(uint8_t v) { return static_cast<uint8_t>(((v & 63) * 255 + 31) / 63); }
-
 bool WritePicture(const std::string& path, const Canvas& c, const Palette& p) {
     int w = 0, h = 0;
     const std::vector<uint8_t> rgb =
-        png_out::IndexedToRgb43(c.pixels.data(), c.width, c.height, p.data(), kPictureScale, &w, &h);
-    return png_out::WriteRgb(path, w, h, rgb);
+        monitor_rgb::IndexedToRgb43(c.pixels.data(), c.width, c.height, p.data(), kPictureScale, &w, &h);
+    return platform::WritePngFile(path, w, h, rgb);
 }
 
 // The sheet is no screen: square pixels, with each catalogued rectangle
@@ -29,7 +29,8 @@ bool WriteSheet(const std::string& path, const Canvas& c, const Palette& p) {
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) {
             const uint8_t idx = c.At(x / kSheetScale, y / kSheetScale);
-            for (int k = 0; k < 3; ++k) rgb[(static_cast<size_t>(y) * w + x) * 3 + k] = Eight(p[idx * 3 + k]);
+            for (int k = 0; k < 3; ++k)
+                rgb[(static_cast<size_t>(y) * w + x) * 3 + k] = platform::sdl::Expand6(p[idx * 3 + k]);
         }
     auto plot = [&](int x, int y, int r, int g, int b) {
         if (x < 0 || y < 0 || x >= w || y >= h) return;
@@ -54,7 +55,7 @@ bool WriteSheet(const std::string& path, const Canvas& c, const Palette& p) {
             plot(x1, y, cr, cg, cb);
         }
     }
-    return png_out::WriteRgb(path, w, h, rgb);
+    return platform::WritePngFile(path, w, h, rgb);
 }
 
 bool WriteSwatches(const std::string& path, const Palette& p) {
@@ -65,9 +66,9 @@ bool WriteSwatches(const std::string& path, const Palette& p) {
         for (int y = 1; y < kSwatch - 1; ++y)
             for (int x = 1; x < kSwatch - 1; ++x)
                 for (int k = 0; k < 3; ++k)
-                    rgb[(static_cast<size_t>(sy + y) * w + sx + x) * 3 + k] = Eight(p[e * 3 + k]);
+                    rgb[(static_cast<size_t>(sy + y) * w + sx + x) * 3 + k] = platform::sdl::Expand6(p[e * 3 + k]);
     }
-    return png_out::WriteRgb(path, w, h, rgb);
+    return platform::WritePngFile(path, w, h, rgb);
 }
 
 }  // namespace

@@ -22,9 +22,10 @@
 #include <vector>
 
 #include "autopilot/autopilot.h"
+#include "picture/monitor_rgb.h"
 #include "platform/headless/headless.h"
+#include "platform/picture/png_file.h"
 #include "platform/platform.h"
-#include "png/png_writer.h"
 #include "record/recorder.h"
 #include "record/recording_file.h"
 #include "shell/program.h"
@@ -114,9 +115,9 @@ void TakeShots(bool atPresent) {
                                                  : headless::NowMicros() >= s.at.value;
             if (due) {
                 int w = 0, h = 0;
-                auto rgb = png_out::IndexedToRgb43(platform::VideoMemory(), platform::kScreenWidth,
-                                                   platform::kScreenHeight, platform::DacTable(), scale, &w, &h);
-                if (!png_out::WriteRgb(s.file, w, h, rgb)) {
+                auto rgb = monitor_rgb::IndexedToRgb43(platform::VideoMemory(), platform::kScreenWidth,
+                                                       platform::kScreenHeight, platform::DacTable(), scale, &w, &h);
+                if (!platform::WritePngFile(s.file, w, h, rgb)) {
                     std::fprintf(stderr, "zelko-shot: cannot write %s\n", s.file.c_str());
                     std::exit(1);
                 }

@@ -24,12 +24,11 @@ std::optional<HostSession> HostSession::Open(const HostConfig& config, std::stri
 }
 
 HostSession::HostSession(EnetHost transport, const HostConfig& config, uint32_t id)
-    : transport_(std::move(transport)),
+    : SessionSide(std::move(transport)),
       code_(config.code),
       gameVersion_(config.gameVersion),
       id_(id),
-      seed_(config.seed),
-      startMs_(NowMs()) {}
+      seed_(config.seed) {}
 
 void HostSession::History::Append(const Inputs& in) {
     for (std::size_t i = 0; i < in.ticks.size(); ++i)
@@ -147,27 +146,18 @@ void HostSession::Receive(Remote& from, const TransportEvent& e) {
     if (m.peer != from.peer) return drops_.Add(Drop::WrongPeer);
 
     if (auto* in = std::get_if<Inputs>(&m.body)) {
-        Inputs fresh;
-        switch (from.inputs.Accept(*in, tick_, fresh)) {
-            case InputStream::Result::New:
-                history_[from.peer].Append(fresh);
-                SendToJoined({id_, from.peer, fresh}, from.peer);
-                events_.push_back({SessionEvent::Kind::Inputs, from.peer, {}, std::move(fresh), {}});
-                break;
-            case InputStream::Result::Duplicate: break;
-            case InputStream::Result::Gap:
-            case InputStream::Result::TooFarAhead: return drops_.Add(Drop::BadTicks);
-        }
+        const bool taken = AcceptInputs(from.inputs, from.peer, *in, [&](const Inputs& fresh) {
+            history_[from.peer].Append(fresh);
+            SendToJoined({id_, from.peer, fresh}, from.peer);
+        });
+        if (!taken) return;
     } else if (auto* hash = std::get_if<StateHash>(&m.body)) {
         SendToJoined(m, from.peer);
         events_.push_back({SessionEvent::Kind::StateHash, from.peer, {}, {}, *hash});
     } else if (auto* ping = std::get_if<Ping>(&m.body)) {
         SendTo(from, Channel::Timing, {id_, 0, Pong{ping->sentMs, tick_}});
     } else if (auto* pong = std::get_if<Pong>(&m.body)) {
-        uint32_t rtt = Clock() - pong->echoMs;
-        // An echo of a time we never sent is not a measurement.
-        if (rtt > kSilenceLimitMs) return drops_.Add(Drop::BadField);
-        from.rtt.Add(rtt);
+        if (!AcceptPong(*pong, from.rtt)) return;
     } else if (auto* leave = std::get_if<Leave>(&m.body)) {
         if (leave->peer != from.peer) return drops_.Add(Drop::BadField);
         PeerHandle h = from.handle;

@@ -13,6 +13,7 @@
 #include "net/session/input_stream.h"
 #include "net/session/round_trip.h"
 #include "net/session/session.h"
+#include "net/session/session_side.h"
 #include "net/wire/enet_host.h"
 #include "net/wire/join_code.h"
 #include "net/wire/rate_limit.h"
@@ -27,7 +28,7 @@ struct HostConfig {
     uint32_t seed = 0;
 };
 
-class HostSession {
+class HostSession : public SessionSide {
 public:
     static std::optional<HostSession> Open(const HostConfig& config, std::string& error);
     HostSession(HostSession&&) = default;
@@ -39,24 +40,20 @@ public:
 
     // Joins are taken only while this is true (the start-up wait, the menu).
     void SetJoinable(bool joinable) { joinable_ = joinable; }
-    // Where this machine's game stands; keys far beyond it are refused.
-    void SetTick(uint32_t tick) { tick_ = tick; }
-    // A machine that joins plays from the first tick the host has not sent
-    // its own keys for: no one can have gone past it yet.
+    // SetTick, TakeEvents, Drops and Totals: session_side.h. A machine that
+    // joins plays from the first tick the host has not sent its own keys
+    // for: no one can have gone past it yet.
 
     // Handles what arrived, waiting at most `timeoutMs` for something.
     void Poll(uint32_t timeoutMs);
     // This machine's keys, every tick from 0 on, in order.
     void SendInputs(const Inputs& inputs);
     void SendStateHash(const StateHash& hash);
-    std::vector<SessionEvent> TakeEvents() { return std::exchange(events_, {}); }
 
     // Every machine in the session, the host first.
     std::vector<PeerInfo> Peers() const;
     // The input delay the slowest link asks for.
     int InputDelay() const;
-    const DropCounts& Drops() const { return drops_; }
-    Traffic Totals() const { return transport_->Totals(); }
 
     // Tells everyone the session is over and waits (bounded) for receipts.
     void Close();
@@ -83,7 +80,6 @@ private:
     void SendTo(const Remote& to, Channel channel, const Message& m);
     void SendToJoined(const Message& m, uint8_t except);
     void SendPeerList();
-    uint32_t Clock() const { return static_cast<uint32_t>(NowMs() - startMs_); }
 
     // Every key of every machine since the session began, by tick: a machine
     // that joins runs the game from its start, so it is sent all of it.
@@ -96,20 +92,15 @@ private:
     };
     void SendHistory(const Remote& to, uint8_t peer, uint32_t from, uint32_t till);
 
-    std::optional<EnetHost> transport_;  // optional only to be movable-from
     std::array<History, kMaxPeers> history_;
     JoinCode code_;
     std::string gameVersion_;
     uint32_t id_;
     uint32_t seed_;
-    uint32_t tick_ = 0;
     bool joinable_ = true;
     bool closed_ = false;
-    uint64_t startMs_;
     uint64_t lastPeerListMs_ = 0;
     std::vector<Remote> remotes_;
-    std::vector<SessionEvent> events_;
-    DropCounts drops_;
 };
 
 }  // namespace net

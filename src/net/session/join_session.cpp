@@ -18,7 +18,7 @@ std::optional<JoinSession> JoinSession::Start(const JoinConfig& config, std::str
 }
 
 JoinSession::JoinSession(EnetHost transport, const JoinConfig& config)
-    : transport_(std::move(transport)), config_(config), startMs_(NowMs()), lastHeardMs_(startMs_) {}
+    : SessionSide(std::move(transport)), config_(config), lastHeardMs_(startMs_) {}
 
 void JoinSession::Send(Channel channel, const Message& m) {
     if (transport_->Server()) transport_->Send(transport_->Server(), channel, Encode(m));
@@ -122,15 +122,7 @@ void JoinSession::Joined(const Message& m) {
     if (fromPeer && !ownPast && (m.peer == welcome_.yourPeer || !(peers_.mask & (1u << m.peer))))
         return drops_.Add(Drop::WrongPeer);
     if (in) {
-        Inputs fresh;
-        switch (inputs_[m.peer].Accept(*in, tick_, fresh)) {
-            case InputStream::Result::New:
-                events_.push_back({SessionEvent::Kind::Inputs, m.peer, {}, std::move(fresh), {}});
-                break;
-            case InputStream::Result::Duplicate: break;
-            case InputStream::Result::Gap:
-            case InputStream::Result::TooFarAhead: return drops_.Add(Drop::BadTicks);
-        }
+        if (!AcceptInputs(inputs_[m.peer], m.peer, *in)) return;
     } else if (auto* hash = std::get_if<StateHash>(&m.body)) {
         events_.push_back({SessionEvent::Kind::StateHash, m.peer, {}, {}, *hash});
     } else if (auto* list = std::get_if<PeerList>(&m.body)) {
@@ -144,9 +136,7 @@ void JoinSession::Joined(const Message& m) {
     } else if (auto* ping = std::get_if<Ping>(&m.body)) {
         Send(Channel::Timing, {id_, welcome_.yourPeer, Pong{ping->sentMs, tick_}});
     } else if (auto* pong = std::get_if<Pong>(&m.body)) {
-        uint32_t rtt = Clock() - pong->echoMs;
-        if (rtt > kSilenceLimitMs) return drops_.Add(Drop::BadField);
-        rtt_.Add(rtt);
+        if (!AcceptPong(*pong, rtt_)) return;
         pongTick_ = pong->tick;
         pongAtMs_ = NowMs();
     } else if (auto* leave = std::get_if<Leave>(&m.body)) {

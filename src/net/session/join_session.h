@@ -13,6 +13,7 @@
 #include "net/session/input_stream.h"
 #include "net/session/round_trip.h"
 #include "net/session/session.h"
+#include "net/session/session_side.h"
 #include "net/wire/enet_host.h"
 #include "net/wire/join_code.h"
 #include "net/wire/rate_limit.h"
@@ -26,7 +27,7 @@ struct JoinConfig {
     std::string gameVersion;
 };
 
-class JoinSession {
+class JoinSession : public SessionSide {
 public:
     // Starts connecting; Poll until State() is no longer Joining.
     static std::optional<JoinSession> Start(const JoinConfig& config, std::string& error);
@@ -43,11 +44,10 @@ public:
     const Welcome& Welcomed() const { return welcome_; }
     uint32_t Id() const { return id_; }
 
-    void SetTick(uint32_t tick) { tick_ = tick; }
+    // SetTick, TakeEvents, Drops and Totals: session_side.h.
     void Poll(uint32_t timeoutMs);
     void SendInputs(const Inputs& inputs);
     void SendStateHash(const StateHash& hash);
-    std::vector<SessionEvent> TakeEvents() { return std::exchange(events_, {}); }
 
     // Who is in the session, as the host last said, with their round trips.
     std::vector<PeerInfo> Peers() const;
@@ -56,8 +56,6 @@ public:
     // tick it named (half through, on average), plus half a round trip and
     // the time since (at `speed` times the usual pace, for tests).
     std::optional<double> HostTick(double speed = 1) const;
-    const DropCounts& Drops() const { return drops_; }
-    Traffic Totals() const { return transport_->Totals(); }
 
     // Tells the host this machine leaves, waits (bounded) for its receipt.
     void Close();
@@ -68,17 +66,13 @@ private:
     void Joined(const Message& m);
     void End(LeaveReason reason);
     void Send(Channel channel, const Message& m);
-    uint32_t Clock() const { return static_cast<uint32_t>(NowMs() - startMs_); }
 
-    std::optional<EnetHost> transport_;
     JoinConfig config_;
     State state_ = State::Joining;
     RefuseReason refusal_ = RefuseReason::WrongCode;
     std::string failure_;
     Welcome welcome_;
     uint32_t id_ = 0;
-    uint32_t tick_ = 0;
-    uint64_t startMs_;
     uint64_t lastHeardMs_;
     uint64_t lastPingMs_ = 0;
     bool connected_ = false;
@@ -88,8 +82,6 @@ private:
     uint64_t pongAtMs_ = 0;
     PeerList peers_;
     std::array<InputStream, kMaxPeers> inputs_{};
-    std::vector<SessionEvent> events_;
-    DropCounts drops_;
 };
 
 std::string_view Describe(JoinSession::State state);

@@ -5,13 +5,12 @@
 #include "platform/headless/headless.h"
 #include "platform/machine.h"
 #include "platform/retrace_grid.h"
+#include "platform/time_of_day.h"
 #include "record/recorder.h"
 
 namespace headless {
 
 namespace {
-
-constexpr uint64_t kMicrosPerDay = 24ull * 3600 * 1000000;
 
 struct ScriptedKey {
     bool byFrame;
@@ -22,7 +21,7 @@ struct ScriptedKey {
 
 struct HostState {
     uint64_t now = 0;
-    uint64_t startOfDay = 12ull * 3600 * 1000000;
+    uint64_t startOfDay = platform::MicrosSinceMidnight({12, 0, 0, 0});
     uint64_t frames = 0;
     std::deque<ScriptedKey> script;
     std::string console;
@@ -55,8 +54,7 @@ void AdvanceTo(uint64_t t) {
 void Reset(platform::TimeOfDay start) {
     platform::ResetMachine();
     host = HostState{};
-    host.startOfDay = ((static_cast<uint64_t>(start.hour) * 60 + start.minute) * 60 + start.second) * 1000000 +
-                      static_cast<uint64_t>(start.hundredths) * 10000;
+    host.startOfDay = platform::MicrosSinceMidnight(start);
 }
 
 uint64_t NowMicros() { return host.now; }
@@ -143,11 +141,7 @@ uint8_t ReadKey() {
 TimeOfDay GetTime() {
     record::CallScope call(record::Call::GetTime);
     headless::AdvanceTo(host.now + headless::kClockPollMicros);
-    uint64_t t = (host.startOfDay + host.now) % headless::kMicrosPerDay;
-    uint64_t hundredths = t / 10000;
-    return record::ClockReading(
-        {static_cast<uint16_t>(hundredths / 360000), static_cast<uint16_t>(hundredths / 6000 % 60),
-         static_cast<uint16_t>(hundredths / 100 % 60), static_cast<uint16_t>(hundredths % 100)});
+    return record::ClockReading(TimeOfDayAtMicros(host.startOfDay + host.now));
 }
 
 void Delay(unsigned milliseconds) {

@@ -5,6 +5,8 @@
 
 #include <cerrno>
 
+#include "platform/time_of_day.h"
+
 namespace platform::sdl {
 
 TimeOfDay LocalTimeOfDay() {
@@ -15,7 +17,7 @@ TimeOfDay LocalTimeOfDay() {
     return {static_cast<uint16_t>(local.tm_hour), static_cast<uint16_t>(local.tm_min),
             // A leap second shows as second 59 held a little longer.
             static_cast<uint16_t>(local.tm_sec > 59 ? 59 : local.tm_sec),
-            static_cast<uint16_t>(now.tv_nsec / 10'000'000)};
+            static_cast<uint16_t>(now.tv_nsec / kNanosPerHundredth)};
 }
 
 namespace {

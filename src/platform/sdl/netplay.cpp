@@ -14,13 +14,13 @@
 #include "net/wire/join_code.h"
 #include "platform/retrace_grid.h"
 #include "platform/sdl/clock.h"
+#include "platform/time_of_day.h"
 #include "record/recording.h"
 
 namespace platform::sdl::netplay {
 
 namespace {
 
-constexpr uint64_t kMicrosPerDay = 24ull * 3600 * 1000000;
 // Who is in the session is looked at this often, for the title and the terminal.
 constexpr uint64_t kStatusIntervalMs = 1000;
 
@@ -39,8 +39,6 @@ struct Session {
 };
 Session* gSession = nullptr;
 volatile std::sig_atomic_t gInterrupted = 0;
-
-uint32_t Hundredths(TimeOfDay t) { return ((t.hour * 60u + t.minute) * 60u + t.second) * 100u + t.hundredths; }
 
 // The address others reach this machine at: its first IPv4 address that is
 // up and not the loopback; the loopback when there is none.
@@ -103,14 +101,14 @@ void Refresh() {
 std::string Host(const Options& options, std::function<bool()> joinable) {
     const std::optional<net::JoinCode> code = net::JoinCode::Random();
     if (!code) return "no random source for a join code";
-    const uint32_t start = Hundredths(LocalTimeOfDay());
+    const uint32_t start = HundredthsSinceMidnight(LocalTimeOfDay());
     std::string error;
     std::optional<net::HostSession> session =
         net::HostSession::Open({"", *options.hostPort, *code, std::string(record::kGameVersion), start}, error);
     if (!session) return error;
     gSession->host.emplace(std::move(*session));
     gSession->link = std::make_unique<net::HostLink>(*gSession->host, std::move(joinable));
-    gSession->startOfDayMicros = start * 10000ull;
+    gSession->startOfDayMicros = start * kMicrosPerHundredth;
     gSession->inputDelay = gSession->link->WantedDelay();
     std::printf("Hosting a network game on port %u, join code %s.\nOn the other machines: zelko --join %s:%u %s\n",
                 *options.hostPort, code->ToString().c_str(), ReachableAddress().c_str(), *options.hostPort,
@@ -138,7 +136,7 @@ std::string Join(const Options& options) {
     gSession->link = std::make_unique<net::JoinLink>(*gSession->join);
     gSession->firstOwnTick = welcome.startTick;
     gSession->inputDelay = welcome.inputDelay;
-    gSession->startOfDayMicros = welcome.seed * 10000ull % kMicrosPerDay;
+    gSession->startOfDayMicros = welcome.seed * kMicrosPerHundredth % kMicrosPerDay;
     std::printf("Joined the network game at %s as %s.\n", where.c_str(), MachineName(welcome.yourPeer).c_str());
     std::fflush(stdout);
     return {};
@@ -184,11 +182,7 @@ bool NextTick() {
     return on;
 }
 
-TimeOfDay TimeOfDayNow() {
-    const uint64_t hundredths = (gSession->startOfDayMicros + gSession->now) % kMicrosPerDay / 10000;
-    return {static_cast<uint16_t>(hundredths / 360000), static_cast<uint16_t>(hundredths / 6000 % 60),
-            static_cast<uint16_t>(hundredths / 100 % 60), static_cast<uint16_t>(hundredths % 100)};
-}
+TimeOfDay TimeOfDayNow() { return TimeOfDayAtMicros(gSession->startOfDayMicros + gSession->now); }
 
 std::string Ended() { return gSession && gSession->lockstep ? gSession->lockstep->Ended() : std::string(); }
 

@@ -11,8 +11,8 @@
 #include <cstring>
 #include <fstream>
 
+#include "platform/picture/png_file.h"
 #include "platform/picture/scaler.h"
-#include "platform/sdl/picture/png_file.h"
 
 namespace platform::sdl {
 

@@ -1,11 +1,11 @@
-#include "platform/sdl/picture/png_file.h"
+#include "platform/picture/png_file.h"
 
 #include <png.h>
 
 #include <cerrno>
 #include <cstring>
 
-namespace platform::sdl {
+namespace platform {
 
 namespace {
 
@@ -49,4 +49,19 @@ bool WritePng(std::FILE* file, int width, int height, const uint8_t* rgb, std::s
     return true;
 }
 
-}  // namespace platform::sdl
+bool WritePngFile(const std::string& path, int width, int height, const std::vector<uint8_t>& rgb) {
+    if (rgb.size() != static_cast<std::size_t>(width) * height * 3) return false;
+    const std::string tmp = path + ".tmp";
+    std::FILE* file = std::fopen(tmp.c_str(), "wb");
+    if (!file) return false;
+    std::string error;
+    bool ok = WritePng(file, width, height, rgb.data(), error);
+    ok = std::fclose(file) == 0 && ok;
+    if (!ok || std::rename(tmp.c_str(), path.c_str()) != 0) {
+        std::remove(tmp.c_str());
+        return false;
+    }
+    return true;
+}
+
+}  // namespace platform
