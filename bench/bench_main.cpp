@@ -41,7 +41,7 @@
 #include <vector>
 
 #include "gfx/frame.h"
-#include "match/bats.h"
+#include "match/field/bats.h"
 #include "match/rally.h"
 #include "platform/headless/headless.h"
 #include "platform/machine.h"

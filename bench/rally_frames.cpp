@@ -5,9 +5,9 @@
 
 #include "gfx/frame.h"
 #include "gfx/resource.h"
-#include "match/arena.h"
-#include "match/bats.h"
-#include "match/bonus.h"
+#include "match/field/arena.h"
+#include "match/field/bats.h"
+#include "match/field/bonus.h"
 #include "match/rally.h"
 #include "match/round.h"
 #include "render/ball.h"

@@ -34,7 +34,7 @@
 
 #include "gfx/frame.h"
 #include "gfx/resource.h"
-#include "match/bats.h"
+#include "match/field/bats.h"
 #include "match/rally.h"
 #include "platform/platform.h"
 #include "platform/retrace_grid.h"

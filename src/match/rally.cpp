@@ -4,9 +4,9 @@
 #include <cstdint>
 
 #include "gfx/frame.h"
-#include "match/arena.h"
-#include "match/bats.h"
-#include "match/bonus.h"
+#include "match/field/arena.h"
+#include "match/field/bats.h"
+#include "match/field/bonus.h"
 #include "match/match.h"
 #include "render/ball.h"
 #include "render/bat_sprites.h"

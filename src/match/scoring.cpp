@@ -5,7 +5,7 @@
 
 #include "gfx/frame.h"
 #include "gfx/palette.h"
-#include "match/arena.h"
+#include "match/field/arena.h"
 #include "match/match.h"
 #include "match/match_end.h"
 #include "platform/platform.h"

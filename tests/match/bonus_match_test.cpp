@@ -9,7 +9,7 @@
 #include <sstream>
 #include <string>
 
-#include "match/bats.h"
+#include "match/field/bats.h"
 #include "match/match.h"
 #include "support/harness.h"
 

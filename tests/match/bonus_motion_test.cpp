@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "match/bonus.h"
+#include "match/field/bonus.h"
 #include "support/harness.h"
 
 using namespace zelko_test;

@@ -6,7 +6,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "match/bonus.h"
+#include "match/field/bonus.h"
 #include "match/scoring.h"
 #include "support/harness.h"
 

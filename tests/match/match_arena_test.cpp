@@ -4,7 +4,7 @@
 #include <cmath>
 #include <string>
 
-#include "match/arena.h"
+#include "match/field/arena.h"
 #include "state/game_state.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <vector>
 
-#include "match/bats.h"
+#include "match/field/bats.h"
 #include "support/harness.h"
 
 using namespace zelko_test;

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "autopilot/autopilot.h"
-#include "match/arena.h"
+#include "match/field/arena.h"
 #include "platform/machine.h"
 #include "record/checksum.h"
 #include "record/recorder.h"

@@ -19,7 +19,7 @@
 #include "autopilot/autopilot.h"
 #include "gfx/frame.h"
 #include "gfx/resource.h"
-#include "match/arena.h"
+#include "match/field/arena.h"
 #include "match/match.h"
 #include "platform/headless/headless.h"
 #include "platform/machine.h"

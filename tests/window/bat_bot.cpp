@@ -19,14 +19,14 @@
 #include <optional>
 #include <thread>
 
-#include "match/bats.h"
+#include "match/field/bats.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
 
-// The X key that types a bat key (match/bats.h). Latin-1 keysyms are the
+// The X key that types a bat key (match/field/bats.h). Latin-1 keysyms are the
 // characters themselves; of the extended keys the bats have arrows only.
 KeySym KeySymOf(BatKey key) {
     if (key.ascii != 0) return key.ascii;

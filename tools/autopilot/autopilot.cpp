@@ -1,7 +1,7 @@
 #include "autopilot/autopilot.h"
 
-#include "match/arena.h"
-#include "match/bats.h"
+#include "match/field/arena.h"
+#include "match/field/bats.h"
 #include "platform/machine.h"
 #include "state/game_state.h"
 

@@ -1,6 +1,6 @@
 #include "platform/input/pad_keys.h"
 
-#include "match/bats.h"
+#include "match/field/bats.h"
 #include "platform/input/key_rules.h"
 
 namespace platform {

@@ -1,4 +1,4 @@
-#include "match/bats.h"
+#include "match/field/bats.h"
 
 #include <cstdint>
 

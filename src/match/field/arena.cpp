@@ -1,4 +1,4 @@
-#include "match/arena.h"
+#include "match/field/arena.h"
 
 #include "state/game_state.h"
 

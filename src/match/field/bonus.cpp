@@ -1,4 +1,4 @@
-#include "match/bonus.h"
+#include "match/field/bonus.h"
 
 #include <cmath>
 #include <cstdint>
