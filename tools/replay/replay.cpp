@@ -1,10 +1,10 @@
 // zelko-replay: replays a recording on the headless host as fast as
-// it goes and prints what it came to. Run it from the folder that holds the
-// ZELKO.PIC the game was recorded with, for example build/:
+// it goes and prints what it came to. It reads ZELKO.PIC where the game
+// does: the current folder, its own folder (build/), the installed one.
 //
-//   ./zelko-replay game.zrec            frames, final scores, state hash
-//   ./zelko-replay --verify game.zrec   also checks the recording's own
-//                                          state checks and its end
+//   zelko-replay game.zrec            frames, final scores, state hash
+//   zelko-replay --verify game.zrec   also checks the recording's own
+//                                     state checks and its end
 //
 // Exit codes: 0 done (and, with --verify, everything agreed); 1 the replay
 // differs from the recording (the first frame where it was seen is named);
@@ -60,7 +60,7 @@ int main(int argc, char** argv) {
     if (path.empty()) Usage("no recording given");
 
     record::Decoded loaded = record::LoadRecording(path);
-    if (loaded.error.empty()) loaded.error = record::CheckCompatible(loaded.recording, record::FingerprintOfGamePic());
+    if (loaded.error.empty()) loaded.error = record::CheckCompatibleHere(loaded.recording);
     if (!loaded.error.empty()) {
         std::fprintf(stderr, "zelko-replay: %s: %s\n", path.c_str(), loaded.error.c_str());
         return kExitUnusable;

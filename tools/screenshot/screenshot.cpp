@@ -1,6 +1,6 @@
 // zelko-shot: runs the game on the headless host with a key script and
-// writes PNG screenshots of chosen moments. Run it from the folder that holds
-// ZELKO.PIC, for example build/:
+// writes PNG screenshots of chosen moments. It reads ZELKO.PIC where the
+// game does: the current folder, its own folder (build/), the installed one.
 //
 //   ./zelko-shot --key 8000:p --autoplay f80 --shot 22000:field.png --shot f400:later.png
 //
@@ -177,8 +177,7 @@ int main(int argc, char** argv) {
     record::Decoded recording;
     if (!replay.empty()) {
         recording = record::LoadRecording(replay);
-        if (recording.error.empty())
-            recording.error = record::CheckCompatible(recording.recording, record::FingerprintOfGamePic());
+        if (recording.error.empty()) recording.error = record::CheckCompatibleHere(recording.recording);
         if (!recording.error.empty()) {
             std::fprintf(stderr, "zelko-shot: %s: %s\n", replay.c_str(), recording.error.c_str());
             return 2;

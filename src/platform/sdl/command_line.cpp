@@ -193,8 +193,8 @@ std::string HelpText() {
     std::string text =
         "Usage: zelko [OPTION]...\n"
         "ZELKO, a bat-and-ball game for 2 to 4 players on one keyboard.\n"
-        "ZELKO.PIC is read from the current folder, else from the folder the\n"
-        "game was installed with.\n"
+        "ZELKO.PIC is read from the current folder, else from the program's\n"
+        "folder, else from the folder the game was installed with.\n"
         "\n"
         "Options:\n";
     for (const auto& row : kOptions) {
