@@ -27,6 +27,8 @@ struct OptionRow {
 
 bool ParseNumber(std::string_view digits, int& out);
 
+std::string SizeText(WindowSize size) { return std::to_string(size.width) + "x" + std::to_string(size.height); }
+
 // A network session takes its keys from the machines; a replay from the
 // recording alone.
 std::string NetworkConflicts(const Options& o) {
@@ -51,13 +53,14 @@ constexpr OptionRow kOptions[] = {
          o.fullscreen = true;
          return std::string();
      }},
-    {"--window", 0, "WIDTHxHEIGHT", 1, 0, "open a window of this size in pixels, at least 320x240",
+    {"--window", 0, "WIDTHxHEIGHT", 1, 0, "open a window of this size in pixels, 320x240 to 7680x4320",
      [](Options& o, std::span<const std::string_view> values) {
          auto size = ParseWindowSize(values[0]);
          if (!size) return "--window: '" + std::string(values[0]) + "' is not WIDTHxHEIGHT, for example 1280x960";
          if (size->width < kSmallestWindow.width || size->height < kSmallestWindow.height ||
-             size->width > kLargestWindowSide || size->height > kLargestWindowSide)
-             return "--window: " + std::string(values[0]) + " is outside 320x240 to 16384x16384";
+             size->width > kLargestWindow.width || size->height > kLargestWindow.height)
+             return "--window: " + std::string(values[0]) + " is outside " + SizeText(kSmallestWindow) + " to " +
+                    SizeText(kLargestWindow);
          o.window = size;
          return std::string();
      }},

@@ -75,7 +75,8 @@ Window::Window() {
     window_ = SDL_CreateWindow("ZELKO", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.width, size.height,
                                SDL_WINDOW_RESIZABLE);
     if (!window_) Fail("cannot open the window");
-    SDL_SetWindowMinimumSize(window_, 320, 240);
+    SDL_SetWindowMinimumSize(window_, kSmallestWindow.width, kSmallestWindow.height);
+    SDL_SetWindowMaximumSize(window_, kLargestWindow.width, kLargestWindow.height);
     x11::Watch(window_);
     SetIcon(window_);
     // As Alt+Enter does it, so that it works without a window manager too
