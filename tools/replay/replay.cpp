@@ -30,8 +30,18 @@ constexpr int kExitUnusable = 2;
 
 struct StopAtMismatch {};
 
+constexpr const char* kUsage =
+    "usage: zelko-replay [--verify] FILE\n"
+    "Replays a recording of ZELKO as fast as it goes and prints its frames,\n"
+    "final scores, exit code and state hash; --verify also checks the\n"
+    "recording's own state checks and its end.\n"
+    "ZELKO.PIC is read from the current folder, else from the program's\n"
+    "folder, else from the folder the game was installed with.\n"
+    "Exit status: 0 done, 1 the replay differs from the recording,\n"
+    "2 the file cannot be replayed or the command line is wrong.\n";
+
 [[noreturn]] void Usage(const char* why) {
-    std::fprintf(stderr, "zelko-replay: %s\nusage: zelko-replay [--verify] FILE\n", why);
+    std::fprintf(stderr, "zelko-replay: %s\n%s", why, kUsage);
     std::exit(kExitUnusable);
 }
 
@@ -48,6 +58,10 @@ int main(int argc, char** argv) {
     bool verify = false;
     std::string path;
     for (int a = 1; a < argc; ++a) {
+        if (std::strcmp(argv[a], "--help") == 0 || std::strcmp(argv[a], "-h") == 0) {
+            std::fputs(kUsage, stdout);
+            return std::fflush(stdout) == 0 ? 0 : kExitUnusable;
+        }
         if (std::strcmp(argv[a], "--verify") == 0)
             verify = true;
         else if (argv[a][0] == '-' && argv[a][1] != '\0')
