@@ -24,6 +24,12 @@
 
 namespace extended_detail {
 
+// std::bit_cast, which the C++ library of Emscripten 3.1.6 lacks.
+template <class To, class From>
+constexpr To BitCast(From from) {
+    return __builtin_bit_cast(To, from);
+}
+
 // An unsigned 128-bit number in two halves; wasm32 has no native one.
 struct U128 {
     uint64_t hi = 0, lo = 0;
@@ -78,7 +84,7 @@ public:
 
     // From the game's fields and counts: always exact.
     constexpr SoftExtended(float value) {
-        const auto bits = std::bit_cast<uint32_t>(value);
+        const auto bits = extended_detail::BitCast<uint32_t>(value);
         const bool negative = (bits >> 31) != 0;
         const uint32_t exponent = bits >> 23 & 0xFF;
         const uint32_t fraction = bits & 0x7FFFFF;
@@ -150,15 +156,15 @@ public:
     // Round to nearest, ties to even, directly from the 64-bit significand.
     explicit constexpr operator float() const {
         const uint32_t sign = Negative() ? 0x80000000u : 0;
-        if (IsNaN()) return std::bit_cast<float>(sign | 0x7FC00000u);
-        if (IsInfinity()) return std::bit_cast<float>(sign | 0x7F800000u);
-        if (IsZero()) return std::bit_cast<float>(sign);
+        if (IsNaN()) return extended_detail::BitCast<float>(sign | 0x7FC00000u);
+        if (IsInfinity()) return extended_detail::BitCast<float>(sign | 0x7F800000u);
+        if (IsZero()) return extended_detail::BitCast<float>(sign);
         const Unpacked u = Unpack();
         const int exponent = u.exponent + 63;  // the value lies in [2^exponent, 2^(exponent+1))
-        if (exponent > 127) return std::bit_cast<float>(sign | 0x7F800000u);
+        if (exponent > 127) return extended_detail::BitCast<float>(sign | 0x7F800000u);
         // 40 bits go from a normal float; more as it sinks below 2^-126.
         const int drop = exponent >= -126 ? 40 : 40 + (-126 - exponent);
-        if (drop > 64) return std::bit_cast<float>(sign);
+        if (drop > 64) return extended_detail::BitCast<float>(sign);
         const uint64_t kept = drop == 64 ? 0 : u.significand >> drop;
         const uint64_t rest = drop == 64 ? u.significand : u.significand & ((uint64_t{1} << drop) - 1);
         const uint64_t half = uint64_t{1} << (drop - 1);
@@ -166,7 +172,7 @@ public:
         // The leading bit of a normal significand adds one to the exponent
         // field, and a carry out of it another, up to infinity.
         const uint64_t field = exponent >= -126 ? (static_cast<uint64_t>(exponent + 126) << 23) + rounded : rounded;
-        return std::bit_cast<float>(sign | static_cast<uint32_t>(field));
+        return extended_detail::BitCast<float>(sign | static_cast<uint32_t>(field));
     }
 
     // Truncation toward zero. Beyond the integer's range the result is the
@@ -355,10 +361,11 @@ private:
         const bool aNegative = a.Negative() && !a.IsZero(), bNegative = b.Negative() && !b.IsZero();
         if (aNegative != bNegative) return aNegative ? std::partial_ordering::less : std::partial_ordering::greater;
         // Same sign: the magnitudes order as (exponent, significand).
-        const auto magnitude = [](SoftExtended x) { return std::pair{x.BiasedExponent(), x.significand_}; };
-        const auto order = magnitude(a) <=> magnitude(b);
-        if (order == 0) return std::partial_ordering::equivalent;
-        return (order < 0) != aNegative ? std::partial_ordering::less : std::partial_ordering::greater;
+        if (a.BiasedExponent() == b.BiasedExponent() && a.significand_ == b.significand_)
+            return std::partial_ordering::equivalent;
+        const bool smaller = a.BiasedExponent() != b.BiasedExponent() ? a.BiasedExponent() < b.BiasedExponent()
+                                                                      : a.significand_ < b.significand_;
+        return smaller != aNegative ? std::partial_ordering::less : std::partial_ordering::greater;
     }
 
     constexpr int64_t Truncate() const {

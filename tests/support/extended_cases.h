@@ -146,9 +146,9 @@ inline Bits80 Operand(Draws& d, const std::vector<Bits80>& edges) {
         case 0: {
             uint32_t bits = AnyFloat(d);
             if ((bits >> 23 & 0xFF) == 0xFF) bits &= 0xBFFFFFFF;  // finite
-            return Of(std::bit_cast<float>(bits));
+            return Of(extended_detail::BitCast<float>(bits));
         }
-        case 1: return Of(std::bit_cast<float>(GameFloat(d)));
+        case 1: return Of(extended_detail::BitCast<float>(GameFloat(d)));
         case 2: {
             const int power = d.Between(-70, 70);
             return Normal(negative, power, d.Next() | uint64_t{1} << 63);
@@ -255,12 +255,14 @@ inline ExtendedCases MakeExtendedCases() {
         cases.pairs.push_back({a, b});
     }
     // Products that fall below the normal range, where the bits shifted out
-    // decide the rounding: (1 + c 2^-63)(1 + d 2^-63) with small odd c, d.
+    // decide the rounding: (1 + c 2^-63)(1 + d 2^-63) with small odd c, d,
+    // mostly just below it, where a shift of a few bits leaves them alone
+    // under the rounding bit.
     for (int k = 0; k < 2000; ++k) {
-        const auto tiny = [&d] {
+        const auto tiny = [&d, k] {
             const bool negative = d.Coin();
-            const int power = -8191 - d.Between(0, 36);
-            return Normal(negative, power, (uint64_t{1} << 63) + 2 * d.Below(8) + 1);
+            const int power = -8191 - d.Between(0, k % 2 == 0 ? 4 : 36);
+            return Normal(negative, power, (uint64_t{1} << 63) + 2 * d.Below(k % 2 == 0 ? 4 : 8) + 1);
         };
         const Bits80 a = tiny();
         cases.pairs.push_back({a, tiny()});
@@ -282,7 +284,7 @@ inline std::string Hex(Bits80 b) {
 inline std::string Hex(float f) {
     if (f != f) return "nan";
     char text[12];
-    std::snprintf(text, sizeof text, "%08" PRIX32, std::bit_cast<uint32_t>(f));
+    std::snprintf(text, sizeof text, "%08" PRIX32, extended_detail::BitCast<uint32_t>(f));
     return text;
 }
 
@@ -316,25 +318,29 @@ std::string Order(T a, T b) {
 
 }  // namespace extended_cases_detail
 
-// Every case's line, computed with T.
-template <class T>
-std::vector<std::string> ExtendedLines(const ExtendedCases& cases) {
+// Every case's line, computed with T, handed to `take` one by one.
+template <class T, class Take>
+void ForEachExtendedLine(const ExtendedCases& cases, Take take) {
     using namespace extended_cases_detail;
-    std::vector<std::string> lines;
     for (uint32_t bits : cases.floats) {
-        const T x = std::bit_cast<float>(bits);
-        lines.push_back("float " + Hex(std::bit_cast<float>(bits)) + " " + Result(x) + " " + Integers(x));
+        const float f = extended_detail::BitCast<float>(bits);
+        take("float " + Hex(f) + " " + Result(T(f)) + " " + Integers(T(f)));
     }
-    for (int32_t v : cases.ints)
-        lines.push_back("int " + std::to_string(v) + " " + Result(T(v)) + " " + Integers(T(v)));
+    for (int32_t v : cases.ints) take("int " + std::to_string(v) + " " + Result(T(v)) + " " + Integers(T(v)));
     for (uint32_t v : cases.unsigneds)
-        lines.push_back("unsigned " + std::to_string(v) + " " + Result(T(v)) + " " + Integers(T(v)));
+        take("unsigned " + std::to_string(v) + " " + Result(T(v)) + " " + Integers(T(v)));
     for (const auto& [p, q] : cases.pairs) {
         const T a = Pattern<T>::Make(p), b = Pattern<T>::Make(q);
-        lines.push_back(Hex(p) + " " + Hex(q) + " | " + Result(a + b) + " " + Result(a - b) + " " + Result(a * b) +
-                        " " + Result(a / b) + " " + Order(a, b) + " | " + Result(Sqrt(a)) + " " + Result(-a) + " " +
-                        Result(Fabs(a)) + " " + Result(a) + " " + Integers(a));
+        take(Hex(p) + " " + Hex(q) + " | " + Result(a + b) + " " + Result(a - b) + " " + Result(a * b) + " " +
+             Result(a / b) + " " + Order(a, b) + " | " + Result(Sqrt(a)) + " " + Result(-a) + " " + Result(Fabs(a)) +
+             " " + Result(a) + " " + Integers(a));
     }
+}
+
+template <class T>
+std::vector<std::string> ExtendedLines(const ExtendedCases& cases) {
+    std::vector<std::string> lines;
+    ForEachExtendedLine<T>(cases, [&lines](std::string line) { lines.push_back(std::move(line)); });
     return lines;
 }
 
