@@ -1,0 +1,16 @@
+# The sources that every build of the game shares: the game itself, and the
+# recorder and the input rules that go with every host, and the headless
+# host. The main build and the builds for other kinds of machine
+# (tests/cross) both read them from here.
+get_filename_component(ZELKO_SOURCE_DIR ${CMAKE_CURRENT_LIST_DIR} DIRECTORY)
+
+# Game code: everything under src/ except the hosts.
+file(GLOB ZELKO_GAME_SOURCES CONFIGURE_DEPENDS
+  ${ZELKO_SOURCE_DIR}/src/state/*.cpp ${ZELKO_SOURCE_DIR}/src/gfx/*.cpp ${ZELKO_SOURCE_DIR}/src/render/*.cpp
+  ${ZELKO_SOURCE_DIR}/src/match/*.cpp ${ZELKO_SOURCE_DIR}/src/match/field/*.cpp ${ZELKO_SOURCE_DIR}/src/shell/*.cpp)
+
+file(GLOB ZELKO_RECORD_SOURCES CONFIGURE_DEPENDS ${ZELKO_SOURCE_DIR}/src/record/*.cpp)
+file(GLOB ZELKO_INPUT_SOURCES CONFIGURE_DEPENDS ${ZELKO_SOURCE_DIR}/src/platform/input/*.cpp)
+file(GLOB ZELKO_HEADLESS_SOURCES CONFIGURE_DEPENDS ${ZELKO_SOURCE_DIR}/src/platform/headless/*.cpp)
+set(ZELKO_HEADLESS_HOST_SOURCES ${ZELKO_SOURCE_DIR}/src/platform/machine.cpp ${ZELKO_RECORD_SOURCES}
+  ${ZELKO_INPUT_SOURCES} ${ZELKO_HEADLESS_SOURCES})
