@@ -1,7 +1,7 @@
-# The sources that every build of the game shares: the game itself, and the
-# recorder and the input rules that go with every host, and the headless
-# host. The main build and the builds for other kinds of machine
-# (tests/cross) both read them from here.
+# What every build of the game shares: the sources of the game itself, of
+# the recorder and the input rules that go with every host, and of the
+# headless host; and the game's compile options. The main build and the
+# builds for other kinds of machine (tests/cross) both read them from here.
 get_filename_component(ZELKO_SOURCE_DIR ${CMAKE_CURRENT_LIST_DIR} DIRECTORY)
 
 # Game code: everything under src/ except the hosts.
@@ -14,3 +14,7 @@ file(GLOB ZELKO_INPUT_SOURCES CONFIGURE_DEPENDS ${ZELKO_SOURCE_DIR}/src/platform
 file(GLOB ZELKO_HEADLESS_SOURCES CONFIGURE_DEPENDS ${ZELKO_SOURCE_DIR}/src/platform/headless/*.cpp)
 set(ZELKO_HEADLESS_HOST_SOURCES ${ZELKO_SOURCE_DIR}/src/platform/machine.cpp ${ZELKO_RECORD_SOURCES}
   ${ZELKO_INPUT_SOURCES} ${ZELKO_HEADLESS_SOURCES})
+
+# The game's float expressions round at every step on every machine: no
+# fused multiply-add, which GCC would use on AArch64 and x86-64 has not.
+set(ZELKO_GAME_OPTIONS -ffp-contract=off)
