@@ -386,7 +386,7 @@ private:
 
 using Extended = long double;
 
-consteval long double operator""_ext(long double value) { return value; }
+constexpr long double operator""_ext(long double value) { return value; }
 inline long double Sqrt(long double x) { return std::sqrt(x); }
 inline long double Fabs(long double x) { return std::fabs(x); }
 
@@ -394,6 +394,14 @@ inline long double Fabs(long double x) { return std::fabs(x); }
 
 using Extended = SoftExtended;
 
-consteval SoftExtended operator""_ext(const char* text) { return SoftExtended::FromDecimal(text); }
+// The value is a constexpr variable, so the compiler works it out in every
+// context. (A consteval literal operator would say as much, but Emscripten's
+// clang 14 leaves some of its calls for run time and never defines them.)
+template <char... kText>
+constexpr SoftExtended operator""_ext() {
+    constexpr char kDigits[] = {kText..., '\0'};
+    constexpr SoftExtended kValue = SoftExtended::FromDecimal(kDigits);
+    return kValue;
+}
 
 #endif
