@@ -113,7 +113,7 @@ public:
     constexpr uint16_t SignExponent() const { return signExponent_; }
     constexpr uint64_t Significand() const { return significand_; }
 
-    // A decimal constant, rounded once: its digits (at most 19 significant)
+    // A decimal constant, rounded once: its digits (as many as 64 bits hold)
     // and the power of ten are exact here, so one rounded multiplication or
     // division gives the nearest 80-bit value, as the compiler's own 0.9L.
     static constexpr SoftExtended FromDecimal(std::string_view text) {
