@@ -26,12 +26,13 @@ test:
 # the window tests included: they run the sanitized program in a real X
 # server (tests/window/lsan.supp names the system libraries' leak reports
 # that are not the game's). The package and play-build tests check the build
-# itself, not the program, and run once, in `make test`.
+# itself, not the program, and the cross tests check builds for other machines:
+# they run once, in `make test`.
 test-sanitize:
 	@bash tools/install-deps.sh test
 	cmake -S . -B $(BUILD)-sanitize -DCMAKE_BUILD_TYPE=Debug -DZELKO_SANITIZE=ON -DBUILD_TESTING=ON
 	cmake --build $(BUILD)-sanitize -j$(JOBS)
-	cd $(BUILD)-sanitize && ctest --output-on-failure -j$(JOBS) -E '^(window\.package_window_test|tools\.play_build)$$'
+	cd $(BUILD)-sanitize && ctest --output-on-failure -j$(JOBS) -E '^(window\.package_window_test|tools\.play_build|cross\..*)$$'
 
 # Everything: the game, the tools, the tests and the benchmark.
 build:

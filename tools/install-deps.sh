@@ -7,7 +7,7 @@ set -euo pipefail
 build_pkgs=(cmake g++ make pkg-config libsdl2-dev libx11-dev libxcb-shm0-dev libpng-dev libenet-dev)
 package_pkgs=("${build_pkgs[@]}" dpkg-dev file)
 test_pkgs=("${package_pkgs[@]}" libgtest-dev xvfb xdotool imagemagick x11-utils xauth strace openbox
-  lintian desktop-file-utils appstream man-db libxtst-dev clang-format)
+  lintian desktop-file-utils appstream man-db libxtst-dev clang-format g++-aarch64-linux-gnu qemu-user)
 
 case "${1:-}" in
   play) wanted=("${build_pkgs[@]}") ;;

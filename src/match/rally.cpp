@@ -1,6 +1,5 @@
 #include "match/rally.h"
 
-#include <cmath>
 #include <cstdint>
 
 #include "gfx/frame.h"
@@ -12,18 +11,19 @@
 #include "render/bat_sprites.h"
 #include "render/pulse.h"
 #include "render/walls_scores.h"
+#include "state/extended.h"
 #include "state/game_state.h"
 
 namespace {
 
-constexpr long double kSpeedLimit = 10.0L;
+constexpr Extended kSpeedLimit = 10.0_ext;
 
 }  // namespace
 
-long double BallSpeedNow() {
-    const long double vx = gs.ballVX;
-    const long double vy = gs.ballVY;
-    return std::sqrt(vx * vx + vy * vy);
+Extended BallSpeedNow() {
+    const Extended vx = gs.ballVX;
+    const Extended vy = gs.ballVY;
+    return Sqrt(vx * vx + vy * vy);
 }
 
 void ShiftTrail() {
@@ -36,9 +36,9 @@ void ShiftTrail() {
 }
 
 void StepBall() {
-    gs.ballX = static_cast<float>(static_cast<long double>(gs.ballX) + gs.ballVX);
-    gs.ballY = static_cast<float>(static_cast<long double>(gs.ballY) + gs.ballVY);
-    gs.ballSpeed = static_cast<float>(0.9L * BallSpeedNow());
+    gs.ballX = static_cast<float>(static_cast<Extended>(gs.ballX) + gs.ballVX);
+    gs.ballY = static_cast<float>(static_cast<Extended>(gs.ballY) + gs.ballVY);
+    gs.ballSpeed = static_cast<float>(0.9_ext * BallSpeedNow());
     if (gs.serveSpeed > gs.ballSpeed) gs.ballSpeed = gs.serveSpeed;
 }
 
@@ -46,8 +46,8 @@ void CapBallSpeed() {
     // Both components are stored after each pass, and the speed is measured
     // again from what was stored.
     while (BallSpeedNow() > kSpeedLimit) {
-        gs.ballVX = static_cast<float>(gs.ballVX * 0.99L);
-        gs.ballVY = static_cast<float>(gs.ballVY * 0.99L);
+        gs.ballVX = static_cast<float>(gs.ballVX * 0.99_ext);
+        gs.ballVY = static_cast<float>(gs.ballVY * 0.99_ext);
     }
 }
 

@@ -1,10 +1,12 @@
 // The ball's motion within a rally frame.
 #pragma once
 
-// The ball's speed now: the length of its velocity, worked out in long
-// double from the stored components (every speed test of the rally and the
-// bats measures it so).
-long double BallSpeedNow();
+#include "state/extended.h"
+
+// The ball's speed now: the length of its velocity, worked out in Extended
+// from the stored components (every speed test of the rally and the bats
+// measures it so).
+Extended BallSpeedNow();
 // Ages the trail by one position; entry 0 gets the ball's position from
 // before this frame's move.
 void ShiftTrail();

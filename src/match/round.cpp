@@ -9,6 +9,7 @@
 #include "render/ball.h"
 #include "render/bat_sprites.h"
 #include "render/walls_scores.h"
+#include "state/extended.h"
 #include "state/game_state.h"
 
 namespace {
@@ -53,7 +54,7 @@ void ServeBall() {
             break;
     }
     // Never exactly straight: a drift of -0.05 or +0.05.
-    const auto drift = static_cast<float>((static_cast<long double>(platform::Random(2)) - 0.5L) / 10.0L);
+    const auto drift = static_cast<float>((static_cast<Extended>(platform::Random(2)) - 0.5_ext) / 10.0_ext);
     if (d < 2)
         gs.ballVX = drift;
     else

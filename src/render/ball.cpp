@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "gfx/frame.h"
+#include "state/extended.h"
 #include "state/game_state.h"
 
 namespace {
@@ -29,9 +30,9 @@ void DrawBall() {
             const int cy = y + dy;
             // Clipped to the field, never into the score panel.
             if (cx < 0 || cx > kFieldLast || cy < 0 || cy > kFieldLast) continue;
-            const auto shade = static_cast<int>(3.0L * std::sqrt(static_cast<long double>(dx * dx + dy * dy)));
+            const auto shade = static_cast<int>(3.0_ext * Sqrt(static_cast<Extended>(dx * dx + dy * dy)));
             // Just above the top edge two rows of the disc can land on row 0.
-            const int row = static_cast<int>(static_cast<long double>(gs.ballY) + dy);
+            const int row = static_cast<int>(static_cast<Extended>(gs.ballY) + dy);
             PutPixel(gs.backBuffer, cx, row, static_cast<uint8_t>(kCentreColour - shade));
         }
     }

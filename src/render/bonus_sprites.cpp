@@ -1,9 +1,9 @@
 #include "render/bonus_sprites.h"
 
-#include <cmath>
 #include <cstdint>
 
 #include "gfx/frame.h"
+#include "state/extended.h"
 #include "state/game_state.h"
 
 namespace {
@@ -40,9 +40,9 @@ constexpr SheetRow kBurst[] = {
 // comes out floored.
 template <size_t N>
 void DrawRows(const SheetRow (&rows)[N]) {
-    const long double r = std::fabs(static_cast<long double>(gs.bonusScale));
-    const int dx = static_cast<int>(r * gs.cosTable[gs.bonusAngle] * 0.9L);
-    const long double dy = r * gs.sinTable[gs.bonusAngle];
+    const Extended r = Fabs(static_cast<Extended>(gs.bonusScale));
+    const int dx = static_cast<int>(r * gs.cosTable[gs.bonusAngle] * 0.9_ext);
+    const Extended dy = r * gs.sinTable[gs.bonusAngle];
     for (const SheetRow& row : rows)
         CopySheetOpaque(gs.backBuffer, row.sx, row.sy, row.width, 1, row.homeX + dx, static_cast<int>(row.homeY + dy));
 }

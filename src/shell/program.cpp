@@ -1,6 +1,5 @@
 #include "shell/program.h"
 
-#include <cmath>
 #include <string>
 
 #include "gfx/frame.h"
@@ -10,6 +9,7 @@
 #include "platform/platform.h"
 #include "shell/clock_wait.h"
 #include "shell/main_menu.h"
+#include "shell/trig_tables.h"
 #include "state/game_state.h"
 
 namespace {
@@ -32,9 +32,8 @@ void StartUpWait() {
 
 void FillTrigTables() {
     for (gs.counter = 0; gs.counter < kTrigEntries; ++gs.counter) {
-        const long double angle = static_cast<long double>(gs.counter) / 100.0L;
-        gs.sinTable[gs.counter] = static_cast<float>(sinl(angle));
-        gs.cosTable[gs.counter] = static_cast<float>(cosl(angle));
+        gs.sinTable[gs.counter] = kSines[gs.counter];
+        gs.cosTable[gs.counter] = kCosines[gs.counter];
     }
 }
 

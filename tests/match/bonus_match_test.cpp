@@ -11,6 +11,7 @@
 
 #include "match/field/bats.h"
 #include "match/match.h"
+#include "state/extended.h"
 #include "support/harness.h"
 
 using namespace zelko_test;
@@ -29,9 +30,9 @@ constexpr Row kBurstRows[] = {{12, 17, 30, 86, 98}, {12, 18, 30, 86, 99}, {12, 1
 // Whether video memory shows these rows where the orbit puts them now.
 template <size_t N>
 bool OnScreen(const Row (&rows)[N]) {
-    const long double r = std::fabs(static_cast<long double>(gs.bonusScale));
-    const int dx = static_cast<int>(r * gs.cosTable[gs.bonusAngle] * 0.9L);
-    const long double dy = r * gs.sinTable[gs.bonusAngle];
+    const Extended r = Fabs(static_cast<Extended>(gs.bonusScale));
+    const int dx = static_cast<int>(r * gs.cosTable[gs.bonusAngle] * 0.9_ext);
+    const Extended dy = r * gs.sinTable[gs.bonusAngle];
     const uint8_t* screen = platform::VideoMemory();
     for (const Row& row : rows) {
         const int y = static_cast<int>(row.homeY + dy);

@@ -8,6 +8,7 @@
 
 #include "match/field/bonus.h"
 #include "match/scoring.h"
+#include "state/extended.h"
 #include "support/harness.h"
 
 using namespace zelko_test;
@@ -141,7 +142,7 @@ TEST_F(BonusRulesTest, HitThrowsTheBallOffAtTheFrameSpeed) {
             if (c.piece == Piece::Core) flipX = m.Random(2) == 1;
             const bool flipY = m.Random(2) == 1;
 
-            const float side = static_cast<float>(k / 6.0L);
+            const float side = static_cast<float>(k / 6.0_ext);
             EXPECT_EQ(gs.ballVX, flipX ? -side : side) << "seed " << seed;
             EXPECT_EQ(std::signbit(gs.ballVY), flipY) << "seed " << seed;
             EXPECT_NE(gs.ballVY, 0.0f);

@@ -8,6 +8,7 @@
 
 #include "match/match.h"
 #include "match/rally.h"
+#include "state/extended.h"
 #include "support/harness.h"
 
 using namespace zelko_test;
@@ -61,7 +62,7 @@ TEST_F(MatchRallyTest, ReferenceSpeedIsNineTenthsOfTheSpeedButNeverBelowTheServe
     const Case cases[] = {
         {0.05f, 3, 3, 3.0f},  // 2.7 is raised to the serve speed
         {6, 8, 3, 9.0f},
-        {0, 3.5f, 2, static_cast<float>(0.9L * 3.5L)},
+        {0, 3.5f, 2, static_cast<float>(0.9_ext * 3.5_ext)},
         {0, -4, 4, 4.0f},
     };
     for (const Case& c : cases) {
@@ -124,9 +125,9 @@ TEST_F(MatchRallyTest, FastBallMovesAtFullSpeedOnceBeforeTheCap) {
     // Frame 1 moves 10.8, then every frame moves by the capped speed.
     float v = -10.8f;
     float y = 100 - 10.8f;
-    while (std::fabs(v) > 10) v = static_cast<float>(v * 0.99L);
+    while (std::fabs(v) > 10) v = static_cast<float>(v * 0.99_ext);
     uint64_t frames = 1;
-    for (; y > 2; ++frames) y = static_cast<float>(static_cast<long double>(y) + v);
+    for (; y > 2; ++frames) y = static_cast<float>(static_cast<Extended>(y) + v);
     EXPECT_EQ(headless::FramesPresented(), frames);
     EXPECT_EQ(gs.ballY, y);
     EXPECT_EQ(gs.ballVY, v);

@@ -23,6 +23,7 @@
 #include "match/match.h"
 #include "platform/headless/headless.h"
 #include "platform/machine.h"
+#include "record/state_hash.h"
 #include "shell/program.h"
 #include "state/game_state.h"
 
@@ -173,6 +174,8 @@ int main(int argc, char** argv) {
         static_cast<unsigned long long>(counts.rallies), static_cast<unsigned long long>(counts.matches),
         static_cast<unsigned long long>(counts.spawns), static_cast<unsigned long long>(counts.wingHits),
         static_cast<unsigned long long>(counts.bursts), static_cast<unsigned long long>(counts.failures));
+    // Where the play ended, for comparing the same play on another kind of machine (tests/cross).
+    std::printf("state hash: %016llX\n", static_cast<unsigned long long>(record::StateHash()));
     ReleaseBuffers();
     return counts.failures == 0 ? 0 : 1;
 }

@@ -1,5 +1,6 @@
 #include "match/field/arena.h"
 
+#include "state/extended.h"
 #include "state/game_state.h"
 
 namespace {
@@ -8,19 +9,19 @@ enum Corner { kTopLeft, kTopRight, kBottomLeft, kBottomRight };
 
 // The deflector line lies at depth 23; each zone is bounded on its two
 // sides by 17 (left, top) or 182 (right, bottom).
-constexpr long double kDeflectorLine = 23.0L;
+constexpr Extended kDeflectorLine = 23.0_ext;
 constexpr float kNearEdge = 17;
 constexpr float kFarEdge = 182;
 
 // How far the point lies from the corner, measured across the diagonal.
-long double Depth(Corner corner, float x, float y) {
-    const long double bx = x;
-    const long double by = y;
+Extended Depth(Corner corner, float x, float y) {
+    const Extended bx = x;
+    const Extended by = y;
     switch (corner) {
         case kTopLeft: return bx + by;
-        case kTopRight: return (199.0L - bx) + by;
-        case kBottomLeft: return (bx + 199.0L) - by;
-        default: return ((199.0L - bx) + 199.0L) - by;
+        case kTopRight: return (199.0_ext - bx) + by;
+        case kBottomLeft: return (bx + 199.0_ext) - by;
+        default: return ((199.0_ext - bx) + 199.0_ext) - by;
     }
 }
 
@@ -42,11 +43,11 @@ void Deflect(Corner corner) {
     // Back along the path in tenths of a frame's move until the ball is on
     // or just outside the line. A ball that is not travelling into the
     // corner would be stepped deeper for ever; it stops where it is.
-    long double depth = Depth(corner, gs.ballX, gs.ballY);
+    Extended depth = Depth(corner, gs.ballX, gs.ballY);
     while (depth < kDeflectorLine) {
-        const auto x = static_cast<float>(gs.ballX - gs.ballVX / 10.0L);
-        const auto y = static_cast<float>(gs.ballY - gs.ballVY / 10.0L);
-        const long double next = Depth(corner, x, y);
+        const auto x = static_cast<float>(gs.ballX - gs.ballVX / 10.0_ext);
+        const auto y = static_cast<float>(gs.ballY - gs.ballVY / 10.0_ext);
+        const Extended next = Depth(corner, x, y);
         if (next <= depth) break;
         gs.ballX = x;
         gs.ballY = y;

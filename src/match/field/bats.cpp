@@ -5,6 +5,7 @@
 #include "match/farewell.h"
 #include "match/rally.h"
 #include "platform/platform.h"
+#include "state/extended.h"
 #include "state/game_state.h"
 
 namespace {
@@ -33,10 +34,10 @@ bool Covers(uint8_t bat, float along) {
 // After the contact has reversed the normal component: the return is a
 // little faster, and turned by where the ball struck the bat.
 void BatHit(uint8_t bat, float& normal, float& tangent, float along) {
-    normal = static_cast<float>(normal * (1.0L + gs.bounceBoost / 100.0L));
+    normal = static_cast<float>(normal * (1.0_ext + gs.bounceBoost / 100.0_ext));
     gs.ballSpeed = static_cast<float>(BallSpeedNow());
     tangent =
-        static_cast<float>(tangent + (static_cast<long double>(along) - gs.paddlePos[bat]) * 4.0L / gs.paddleLen[bat]);
+        static_cast<float>(tangent + (static_cast<Extended>(along) - gs.paddlePos[bat]) * 4.0_ext / gs.paddleLen[bat]);
     gs.lastHitter = bat;
     RenormaliseSpeed();
 }
@@ -92,12 +93,12 @@ void BounceSides() {
 
 void RenormaliseSpeed() {
     while (BallSpeedNow() < gs.ballSpeed) {
-        gs.ballVX = static_cast<float>(gs.ballVX * 1.01L);
-        gs.ballVY = static_cast<float>(gs.ballVY * 1.01L);
+        gs.ballVX = static_cast<float>(gs.ballVX * 1.01_ext);
+        gs.ballVY = static_cast<float>(gs.ballVY * 1.01_ext);
     }
     while (BallSpeedNow() > gs.ballSpeed) {
-        gs.ballVX = static_cast<float>(gs.ballVX * 0.99L);
-        gs.ballVY = static_cast<float>(gs.ballVY * 0.99L);
+        gs.ballVX = static_cast<float>(gs.ballVX * 0.99_ext);
+        gs.ballVY = static_cast<float>(gs.ballVY * 0.99_ext);
     }
 }
 

@@ -1,19 +1,19 @@
 #include "match/field/bonus.h"
 
-#include <cmath>
 #include <cstdint>
 
 #include "match/scoring.h"
 #include "platform/platform.h"
 #include "render/bonus_sprites.h"
+#include "state/extended.h"
 #include "state/game_state.h"
 
 namespace {
 
-constexpr long double kCentre = 100.0L;
-constexpr long double kHitRadius = 4.0L;
-constexpr long double kSpawnDistance = 50.0L;
-constexpr long double kMaxRadius = 70.0L;
+constexpr Extended kCentre = 100.0_ext;
+constexpr Extended kHitRadius = 4.0_ext;
+constexpr Extended kSpawnDistance = 50.0_ext;
+constexpr Extended kMaxRadius = 70.0_ext;
 constexpr int16_t kFullTurn = 629;
 constexpr uint8_t kBurstOver = 20;
 
@@ -26,13 +26,13 @@ constexpr uint8_t kRightWing = 2;
 
 // Distance of the ball from one of the target's hit points, carried along
 // by the orbit vector.
-long double BallDistance(long double hx, long double hy) {
-    const long double r = std::fabs(static_cast<long double>(gs.bonusScale));
-    const long double ox = 0.9L * r * gs.cosTable[gs.bonusAngle];
-    const long double oy = r * gs.sinTable[gs.bonusAngle];
-    const long double dx = hx + ox - gs.ballX;
-    const long double dy = hy + oy - gs.ballY;
-    return std::sqrt(dx * dx + dy * dy);
+Extended BallDistance(Extended hx, Extended hy) {
+    const Extended r = Fabs(static_cast<Extended>(gs.bonusScale));
+    const Extended ox = 0.9_ext * r * gs.cosTable[gs.bonusAngle];
+    const Extended oy = r * gs.sinTable[gs.bonusAngle];
+    const Extended dx = hx + ox - gs.ballX;
+    const Extended dy = hy + oy - gs.ballY;
+    return Sqrt(dx * dx + dy * dy);
 }
 
 // A bonus award can decide the match on the spot; lastHitter 4 tells the end
@@ -48,19 +48,19 @@ void AwardBonus(uint16_t points) {
 // A hit keeps the speed the ball had this frame (at least the serve speed)
 // and forgets its direction: a drawn sideways part, the rest downwards.
 void ThrowBallOff() {
-    const uint32_t n = static_cast<uint32_t>(5.0L * gs.ballSpeed);
-    gs.ballVX = static_cast<float>(static_cast<long double>(platform::Random(n)) / 6.0L);
-    const long double speed = gs.ballSpeed;
-    const long double vx = gs.ballVX;
-    gs.ballVY = static_cast<float>(std::sqrt(speed * speed - vx * vx));
+    const uint32_t n = static_cast<uint32_t>(5.0_ext * gs.ballSpeed);
+    gs.ballVX = static_cast<float>(static_cast<Extended>(platform::Random(n)) / 6.0_ext);
+    const Extended speed = gs.ballSpeed;
+    const Extended vx = gs.ballVX;
+    gs.ballVY = static_cast<float>(Sqrt(speed * speed - vx * vx));
 }
 
 bool RandomFlip() { return platform::Random(2) == 1; }
 
-long double Dist(long double x, long double y) {
-    const long double dx = x - kCentre;
-    const long double dy = y - kCentre;
-    return std::sqrt(dx * dx + dy * dy);
+Extended Dist(Extended x, Extended y) {
+    const Extended dx = x - kCentre;
+    const Extended dy = y - kCentre;
+    return Sqrt(dx * dx + dy * dy);
 }
 
 }  // namespace
@@ -109,9 +109,9 @@ void MoveBonus() {
     // A lone core stands still. Otherwise the radius winds out faster near
     // the centre, and past 70 the inward leg begins at -70.
     if (gs.bonusParts == 0) return;
-    gs.bonusScale = static_cast<float>(gs.bonusScale + 0.1L);
-    if (gs.bonusScale > -20 && gs.bonusScale < 20) gs.bonusScale = static_cast<float>(gs.bonusScale + 0.1L);
-    if (gs.bonusScale > -10 && gs.bonusScale < 10) gs.bonusScale = static_cast<float>(gs.bonusScale + 0.1L);
+    gs.bonusScale = static_cast<float>(gs.bonusScale + 0.1_ext);
+    if (gs.bonusScale > -20 && gs.bonusScale < 20) gs.bonusScale = static_cast<float>(gs.bonusScale + 0.1_ext);
+    if (gs.bonusScale > -10 && gs.bonusScale < 10) gs.bonusScale = static_cast<float>(gs.bonusScale + 0.1_ext);
     if (gs.bonusScale > kMaxRadius) gs.bonusScale = static_cast<float>(-kMaxRadius);
 }
 
@@ -134,11 +134,10 @@ void AdvanceBonus() {
 void TrySpawnBonus() {
     // Each test only when the ones before it hold: the draw must not happen
     // otherwise, since it moves the generator on.
-    const long double d0 = Dist(gs.ballX, gs.ballY);
+    const Extended d0 = Dist(gs.ballX, gs.ballY);
     if (!(d0 > kSpawnDistance)) return;
     if (!(gs.lastHitter < 4)) return;
-    const long double d1 =
-        Dist(static_cast<long double>(gs.ballX) + gs.ballVX, static_cast<long double>(gs.ballY) + gs.ballVY);
+    const Extended d1 = Dist(static_cast<Extended>(gs.ballX) + gs.ballVX, static_cast<Extended>(gs.ballY) + gs.ballVY);
     if (!(d1 > d0)) return;
     if (platform::Random(static_cast<uint32_t>((6 - gs.serveSpeed) * 10)) != 0) return;
 
@@ -146,5 +145,5 @@ void TrySpawnBonus() {
     gs.bonusState = kStanding;
     gs.bonusParts = 3;
     gs.bonusScale = 0;
-    gs.bonusSpin = static_cast<int16_t>((static_cast<long double>(platform::Random(2)) - 0.5L) * 2.0L);
+    gs.bonusSpin = static_cast<int16_t>((static_cast<Extended>(platform::Random(2)) - 0.5_ext) * 2.0_ext);
 }
