@@ -1,0 +1,149 @@
+#include "platform/web/screen.h"
+
+#include <emscripten.h>
+#include <emscripten/html5.h>
+
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "platform/picture/scaler.h"
+
+namespace platform::web::screen {
+
+namespace {
+
+using platform::sdl::BuildColourTable;
+using platform::sdl::ColourTable;
+using platform::sdl::LetterboxRect;
+using platform::sdl::PixelLayout;
+using platform::sdl::Rect;
+using platform::sdl::SharpScaler;
+
+// ImageData keeps red, green, blue and alpha bytes in that order: a
+// little-endian word holds red lowest.
+constexpr PixelLayout kCanvasLayout{0, 8, 16, 0xFF000000u};
+
+struct Versions {
+    uint32_t vram = 0, dac = 0;
+    bool operator==(const Versions&) const = default;
+};
+
+Versions Of(const Machine& m) { return {m.vramVersion, m.dacVersion}; }
+
+struct Screen {
+    bool running = false;
+    bool graphics = false;
+    int areaWidth = 0, areaHeight = 0;  // the page's screen, in device pixels
+    Rect picture{};                     // the canvas inside it
+    SharpScaler scaler;
+    ColourTable colours{};
+    std::vector<uint32_t> pixels;
+    bool drawn = false;
+    Versions shownVersions;
+    ShownFrame shown;
+    // Pictures counted at retraces.
+    Versions retraceVersions;
+    bool retraceSeen = false;
+    uint64_t made = 0, neverShown = 0, drawnCount = 0, animationFrames = 0;
+};
+
+Screen& S() {
+    static Screen s;
+    return s;
+}
+
+void Draw() {
+    Screen& s = S();
+    const Machine& m = TheMachine();
+    // The page's screen in device pixels, so that one canvas pixel is one
+    // pixel of the display.
+    const int width = EM_ASM_INT({ return Module.page.areaWidth(); });
+    const int height = EM_ASM_INT({ return Module.page.areaHeight(); });
+    if (width != s.areaWidth || height != s.areaHeight) {
+        s.areaWidth = width;
+        s.areaHeight = height;
+        s.picture = LetterboxRect(width, height);
+        if (s.picture.w <= 0 || s.picture.h <= 0) return;
+        s.scaler.Resize(s.picture.w, s.picture.h);
+        s.pixels.assign(static_cast<std::size_t>(s.picture.w) * s.picture.h, 0);
+        EM_ASM({ Module.page.place($0, $1, $2, $3); }, s.picture.x, s.picture.y, s.picture.w, s.picture.h);
+        s.drawn = false;
+    }
+    if (s.picture.w <= 0 || s.picture.h <= 0) return;
+    if (s.drawn && Of(m) == s.shownVersions) return;
+    if (!s.drawn || m.dacVersion != s.shownVersions.dac) BuildColourTable(m.dac.data(), kCanvasLayout, s.colours);
+    s.scaler.Render(m.vram.data(), s.colours, 0, kScreenHeight - 1, reinterpret_cast<uint8_t*>(s.pixels.data()),
+                    s.picture.w * 4);
+    EM_ASM({ Module.page.draw(HEAPU8, $0, $1, $2); }, s.pixels.data(), s.picture.w, s.picture.h);
+    s.drawn = true;
+    s.shownVersions = Of(m);
+    s.shown.vram = m.vram;
+    s.shown.dac = m.dac;
+    s.shown.width = s.picture.w;
+    s.shown.height = s.picture.h;
+    ++s.drawnCount;
+}
+
+EM_BOOL OnAnimationFrame(double, void*) {
+    Screen& s = S();
+    if (!s.running) return EM_FALSE;
+    ++s.animationFrames;
+    if (s.graphics) Draw();
+    return EM_TRUE;
+}
+
+}  // namespace
+
+void Begin() {
+    Screen& s = S();
+    if (s.running) return;
+    s.running = true;
+    emscripten_request_animation_frame_loop(OnAnimationFrame, nullptr);
+}
+
+void End() { S().running = false; }
+
+void ShowGraphics(bool graphics) {
+    Screen& s = S();
+    if (graphics == s.graphics) return;
+    s.graphics = graphics;
+    s.drawn = false;
+    EM_ASM({ Module.page.showPicture($0); }, graphics);
+}
+
+void RetraceReached(const Machine& machine) {
+    Screen& s = S();
+    const Versions now = Of(machine);
+    if (s.retraceSeen && now != s.retraceVersions) {
+        // The picture made in the frame that just ended could be seen only
+        // while the game waited for this retrace.
+        ++s.made;
+        if (!(s.drawn && s.shownVersions == now)) ++s.neverShown;
+    }
+    s.retraceSeen = true;
+    s.retraceVersions = now;
+}
+
+std::string Figures(bool reset) {
+    Screen& s = S();
+    char json[200];
+    std::snprintf(json, sizeof json,
+                  "{\"pictures\":%llu,\"picturesNeverShown\":%llu,\"drawn\":%llu,\"animationFrames\":%llu}",
+                  static_cast<unsigned long long>(s.made), static_cast<unsigned long long>(s.neverShown),
+                  static_cast<unsigned long long>(s.drawnCount), static_cast<unsigned long long>(s.animationFrames));
+    if (reset) s.made = s.neverShown = s.drawnCount = s.animationFrames = 0;
+    return json;
+}
+
+const ShownFrame& Shown() { return S().shown; }
+
+void Screenshot() {
+    if (S().graphics) EM_ASM({ Module.page.screenshot(); });
+}
+
+void ToggleFullscreen() {
+    EM_ASM({ Module.page.toggleFullscreen(); });
+}
+
+}  // namespace platform::web::screen
