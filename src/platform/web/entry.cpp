@@ -3,6 +3,8 @@
 // game's file system, with `--full-speed` to show it as fast as it goes);
 // without them the game is played and recorded, and the page offers the
 // recording when the game ends.
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -26,6 +28,10 @@ constexpr int kExitUsage = 2;
 }  // namespace
 
 int main(int argc, char** argv) {
+    // A program starts with the usual mask, which files it makes follow
+    // (the recording is an ordinary file the page reads); Emscripten's own
+    // starting mask would leave it unreadable.
+    umask(022);
     std::string replay;
     bool fullSpeed = false;
     for (int a = 1; a < argc; ++a) {
