@@ -159,7 +159,7 @@
   function start(pic, replay) {
     const args = [];
     if (replay) {
-      args.push('--replay', '/replays/' + replay.name);
+      args.push('--replay', 'replays/' + replay.name);
       if (new URLSearchParams(location.search).has('fast')) args.push('--full-speed');
     }
     window.Module = {
