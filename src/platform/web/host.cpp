@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "platform/machine.h"
+#include "platform/retrace_grid.h"
 #include "platform/web/input/keyboard.h"
 #include "platform/web/input/pads.h"
 #include "platform/web/screen.h"
@@ -174,9 +175,16 @@ void WaitRetrace() {
     Start();
     const bool chained = gHost.retraceChained;
     RealWait();
-    if (!PaceReplay()) {
+    const auto replayAt = record::ReplayClockNanos();
+    if (replayAt && gHost.fullSpeed) {
+        PaceReplay();
+    } else {
+        // Live, the next point of the grid; in a replay, the point its
+        // virtual clock stands on.
         int64_t index = 0;
-        const double due = web::Grid().NextPoint(NowMs(), index);
+        const double due = replayAt ? web::Grid().Origin() + static_cast<double>(*replayAt) / 1e6
+                                    : web::Grid().NextPoint(NowMs(), index);
+        if (replayAt) index = retrace_grid::IndexAfterNanos(*replayAt - 1);
         WaitUntil(due);
         web::Grid().Reached(index, due, NowMs(), chained);
     }

@@ -64,6 +64,8 @@
         image = new ImageData(new Uint8ClampedArray(heap.buffer, pointer, w * h * 4), w, h);
       }
       context.putImageData(image, 0, 0);
+      // For the benchmark: from the page's start to the first picture.
+      if (Module.firstPictureAt === undefined) Module.firstPictureAt = performance.now();
     },
     showPicture(on) {
       canvas.style.display = on ? 'block' : 'none';
