@@ -12,10 +12,11 @@ set(ZELKO_SITE ${CMAKE_BINARY_DIR}/site)
 file(GLOB ZELKO_RECORD_SOURCES CONFIGURE_DEPENDS src/record/*.cpp)
 file(GLOB ZELKO_INPUT_SOURCES CONFIGURE_DEPENDS src/platform/input/*.cpp)
 file(GLOB_RECURSE ZELKO_WEB_SOURCES CONFIGURE_DEPENDS src/platform/web/*.cpp)
-# Only the scaler of the shared picture code: the rest needs libraries the
-# browser has no use for.
+# The shared picture code by name: the folder also holds code for libraries
+# the browser has no use for.
 add_executable(zelko ${ZELKO_GAME_SOURCES} src/platform/machine.cpp ${ZELKO_RECORD_SOURCES}
-  ${ZELKO_INPUT_SOURCES} src/platform/picture/scaler.cpp ${ZELKO_WEB_SOURCES})
+  ${ZELKO_INPUT_SOURCES} src/platform/picture/scaler.cpp src/platform/picture/tile_areas.cpp
+  src/platform/picture/picture_changes.cpp ${ZELKO_WEB_SOURCES})
 target_include_directories(zelko PRIVATE src)
 set_target_properties(zelko PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${ZELKO_SITE} SUFFIX .js)
 target_compile_options(zelko PRIVATE -Os)

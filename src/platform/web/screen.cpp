@@ -3,26 +3,33 @@
 #include <emscripten.h>
 #include <emscripten/html5.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <vector>
 
+#include "platform/picture/picture_changes.h"
 #include "platform/picture/scaler.h"
 
 namespace platform::web::screen {
 
 namespace {
 
+using platform::sdl::AreaList;
 using platform::sdl::BuildColourTable;
 using platform::sdl::ColourTable;
 using platform::sdl::LetterboxRect;
 using platform::sdl::PixelLayout;
 using platform::sdl::Rect;
 using platform::sdl::SharpScaler;
+using platform::sdl::ShownPicture;
 
 // ImageData keeps red, green, blue and alpha bytes in that order: a
 // little-endian word holds red lowest.
 constexpr PixelLayout kCanvasLayout{0, 8, 16, 0xFF000000u};
+// What one more rectangle put on the canvas costs, in canvas pixels: a call
+// into the page, and a piece of the canvas the browser draws again.
+constexpr int kRequestPixels = 20000;
 
 struct Versions {
     uint32_t vram = 0, dac = 0;
@@ -39,8 +46,9 @@ struct Screen {
     SharpScaler scaler;
     ColourTable colours{};
     std::vector<uint32_t> pixels;
-    bool drawn = false;
+    bool drawn = false;  // the canvas holds a whole picture
     Versions shownVersions;
+    ShownPicture shownPicture;
     ShownFrame shown;
     // Pictures counted at retraces.
     Versions retraceVersions;
@@ -72,10 +80,24 @@ void Draw() {
     }
     if (s.picture.w <= 0 || s.picture.h <= 0) return;
     if (s.drawn && Of(m) == s.shownVersions) return;
-    if (!s.drawn || m.dacVersion != s.shownVersions.dac) BuildColourTable(m.dac.data(), kCanvasLayout, s.colours);
-    s.scaler.Render(m.vram.data(), s.colours, 0, kScreenHeight - 1, reinterpret_cast<uint8_t*>(s.pixels.data()),
-                    s.picture.w * 4);
-    EM_ASM({ Module.page.draw(HEAPU8, $0, $1, $2); }, s.pixels.data(), s.picture.w, s.picture.h);
+    const bool whole = !s.drawn;
+    const bool coloursChanged = whole || s.shownPicture.ColoursChanged(m);
+    AreaList areas;
+    int count = 1;
+    areas[0] = {0, 0, kScreenWidth, kScreenHeight};
+    if (!whole) {
+        const int canvasPixelsPerSource = std::max(1, s.picture.w * s.picture.h / kScreenBytes);
+        count = s.shownPicture.Changes(m, std::max(1, kRequestPixels / canvasPixelsPerSource), areas);
+    }
+    s.shownPicture.Take(m);
+    if (coloursChanged) BuildColourTable(s.shownPicture.Dac(), kCanvasLayout, s.colours);
+    for (int a = 0; a < count; ++a) {
+        const Rect out = s.scaler.RenderArea(s.shownPicture.Vram(), s.colours, areas[a],
+                                             reinterpret_cast<uint8_t*>(s.pixels.data()), s.picture.w * 4);
+        if (out.w > 0 && out.h > 0)
+            EM_ASM({ Module.page.draw(HEAPU8, $0, $1, $2, $3, $4, $5, $6); }, s.pixels.data(), s.picture.w, s.picture.h,
+                   out.x, out.y, out.w, out.h);
+    }
     s.drawn = true;
     s.shownVersions = Of(m);
     s.shown.vram = m.vram;

@@ -59,11 +59,12 @@
       canvas.style.height = h / devicePixelRatio + 'px';
       image = null;
     },
-    draw(heap, pointer, w, h) {
+    // The picture is w x h pixels at `pointer`; the part at (x, y), dw x dh changed.
+    draw(heap, pointer, w, h, x, y, dw, dh) {
       if (!image || image.data.buffer !== heap.buffer || image.data.byteOffset !== pointer) {
         image = new ImageData(new Uint8ClampedArray(heap.buffer, pointer, w * h * 4), w, h);
       }
-      context.putImageData(image, 0, 0);
+      context.putImageData(image, 0, 0, x, y, dw, dh);
       // For the benchmark: from the page's start to the first picture.
       if (Module.firstPictureAt === undefined) Module.firstPictureAt = performance.now();
     },
