@@ -85,10 +85,15 @@ def browser_figures():
                 figures["menu faded in"] = state[2]
                 break
             time.sleep(0.02)
-    with web.page(site, folders={"/recordings/": recordings}, query="?replay=recordings/" + RECORDING) as browser:
-        # The page's screen at 1280 x 960, its bar above it.
-        bar = browser.run("return document.getElementById('bar').getBoundingClientRect().height")
-        browser.call("POST", "/window/rect", {"width": 1280, "height": int(960 + bar)})
+    with web.page(site, folders={"/recordings/": recordings}, query="?replay=recordings/" + RECORDING, width=1400,
+                  height=1200) as browser:
+        # The page's screen (under its bar) 1280 x 960: the window is what
+        # the page gets and its frame.
+        rect = browser.call("GET", "/window/rect")
+        inner = browser.run("return [innerWidth, innerHeight,"
+                            " document.getElementById('bar').getBoundingClientRect().height]")
+        browser.call("POST", "/window/rect", {"width": rect["width"] + 1280 - inner[0],
+                                              "height": rect["height"] + round(960 + inner[2]) - inner[1]})
         time.sleep(RALLY_FROM)
         pids = processes("chromium") + processes("chrome")
         browser.run("Module.stats(true)")

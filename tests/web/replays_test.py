@@ -4,6 +4,7 @@ host reaches (zelko-replay). A recording the page cannot replay (missing on
 the server, or not a recording) is one line on the text screen, and no game
 starts. Usage: replays_test.py BUILD"""
 
+import base64
 import glob
 import os
 import re
@@ -33,6 +34,27 @@ for path in sorted(glob.glob(os.path.join(recordings, "*.zrec"))):
                            " (it differs from the recording)" if report["mismatch"] else "", want, frames))
     else:
         print("%s: state hash %s after %d frames, as on the headless host" % (name, want, frames))
+
+# A recording dropped on the page (one the test hands to the page's drop
+# handler as the browser would) starts its replay in place of the game.
+with open(os.path.join(recordings, "match-2p.zrec"), "rb") as f:
+    dropped = base64.b64encode(f.read()).decode()
+want = re.search(r"^state hash: (\w+)$", subprocess.run(
+    [os.path.join(build, "zelko-replay"), os.path.join(recordings, "match-2p.zrec")], cwd=build,
+    capture_output=True, text=True, check=True).stdout, re.M).group(1)
+with web.page(site, query="?fast") as browser:
+    browser.wait_for(web.GAME_STARTED, "the game to start")
+    browser.run("const bytes = Uint8Array.from(atob(arguments[0]), (c) => c.charCodeAt(0));"
+                "const data = new DataTransfer();"
+                "data.items.add(new File([bytes], 'match-2p.zrec'));"
+                "document.dispatchEvent(new DragEvent('drop', {dataTransfer: data, bubbles: true}));", dropped)
+    browser.wait_for("return !!window.Module && Module.arguments.includes('--replay') && Module.exitCode !== undefined",
+                     "the dropped recording's replay", 120)
+    report = browser.run("return Module.replayReport()")
+if report["stateHash"] != want or report["mismatch"]:
+    failures.append("a dropped match-2p.zrec replays to %s, the headless host to %s" % (report["stateHash"], want))
+else:
+    print("a dropped recording replays: state hash %s" % want)
 
 # Recordings the page cannot replay.
 bad = [

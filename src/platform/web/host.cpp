@@ -83,6 +83,7 @@ void WaitUntil(double deadline, bool untilKey = false) {
             continue;
         }
         if (now >= deadline) break;
+        web::screen::Refresh(TheMachine());
         double until = deadline;
         if (untilKey || gHost.pads.AnyConnected()) until = std::min(until, now + kInputSliceMs);
         web::SleepUntil(until);

@@ -53,6 +53,7 @@ struct Screen {
     // Pictures counted at retraces.
     Versions retraceVersions;
     bool retraceSeen = false;
+    bool framePending = false;
     uint64_t made = 0, neverShown = 0, drawnCount = 0, animationFrames = 0;
 };
 
@@ -109,10 +110,25 @@ void Draw() {
 
 EM_BOOL OnAnimationFrame(double, void*) {
     Screen& s = S();
+    s.framePending = false;
     if (!s.running) return EM_FALSE;
     ++s.animationFrames;
     if (s.graphics) Draw();
-    return EM_TRUE;
+    return EM_FALSE;
+}
+
+// One animation frame, when none is asked for yet: a page that asks for
+// none while nothing changes costs the browser nothing.
+void AskForFrame() {
+    Screen& s = S();
+    if (s.framePending || !s.running || !s.graphics) return;
+    s.framePending = true;
+    emscripten_request_animation_frame(OnAnimationFrame, nullptr);
+}
+
+EM_BOOL OnResize(int, const EmscriptenUiEvent*, void*) {
+    AskForFrame();
+    return EM_FALSE;
 }
 
 }  // namespace
@@ -121,10 +137,19 @@ void Begin() {
     Screen& s = S();
     if (s.running) return;
     s.running = true;
-    emscripten_request_animation_frame_loop(OnAnimationFrame, nullptr);
+    // Full screen on or off resizes the window too.
+    emscripten_set_resize_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, EM_FALSE, OnResize);
 }
 
-void End() { S().running = false; }
+void Refresh(const Machine& machine) {
+    const Screen& s = S();
+    if (!s.drawn || Of(machine) != s.shownVersions) AskForFrame();
+}
+
+void End() {
+    S().running = false;
+    emscripten_set_resize_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, EM_FALSE, nullptr);
+}
 
 void ShowGraphics(bool graphics) {
     Screen& s = S();
@@ -132,6 +157,7 @@ void ShowGraphics(bool graphics) {
     s.graphics = graphics;
     s.drawn = false;
     EM_ASM({ Module.page.showPicture($0); }, graphics);
+    AskForFrame();
 }
 
 void RetraceReached(const Machine& machine) {

@@ -1,7 +1,8 @@
 // The page's screen: the text screen (the console's lines) or the picture on
 // a canvas, 4:3 and crisp at any size by the window's own rule (the shared
 // scaler), letterboxed in the page or in full screen. The picture is drawn
-// at the page's animation frames, the newest one each time.
+// at the page's next animation frame after it changed, the newest one each
+// time, and only what changed in it.
 #pragma once
 
 #include <array>
@@ -12,10 +13,14 @@
 
 namespace platform::web::screen {
 
-// Starts drawing at the page's animation frames.
+// Starts drawing.
 void Begin();
 // The program ended: nothing more is drawn.
 void End();
+
+// At every wait: the picture is drawn at the next animation frame if it
+// changed since it was drawn.
+void Refresh(const Machine& machine);
 
 // The page shows the picture (graphics mode) or the text screen.
 void ShowGraphics(bool graphics);

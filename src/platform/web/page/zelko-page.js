@@ -155,7 +155,8 @@
         say('zelko: ' + file.name + ': too large to hand to a new game here', true);
         return;
       }
-      location.href = location.pathname;
+      // A page asked to replay fast replays the dropped recording fast too.
+      location.href = location.pathname + (new URLSearchParams(location.search).has('fast') ? '?fast' : '');
     });
   }
 
