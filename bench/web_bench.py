@@ -151,3 +151,4 @@ print("| retrace wake-up after its grid point, mean / max | %.2f / %.2f ms | |" 
 print("| retraces waited / missed / stalls | %d / %d / %d | |" % (s["retraces"], s["missedRetraces"], s["stalls"]))
 print("| pictures made / never shown / drawn / animation frames | %d / %d / %d / %d | |"
       % (s["pictures"], s["picturesNeverShown"], s["drawn"], s["animationFrames"]))
+print("| drawing a picture (scaler and putImageData), mean | %.2f ms | |" % (s["drawMs"] / max(1, s["drawn"])))

@@ -55,6 +55,7 @@ struct Screen {
     bool retraceSeen = false;
     bool framePending = false;
     uint64_t made = 0, neverShown = 0, drawnCount = 0, animationFrames = 0;
+    double drawMs = 0;  // time spent drawing, the page's putImageData included
 };
 
 Screen& S() {
@@ -113,7 +114,10 @@ EM_BOOL OnAnimationFrame(double, void*) {
     s.framePending = false;
     if (!s.running) return EM_FALSE;
     ++s.animationFrames;
-    if (s.graphics) Draw();
+    if (!s.graphics) return EM_FALSE;
+    const double start = emscripten_get_now();
+    Draw();
+    s.drawMs += emscripten_get_now() - start;
     return EM_FALSE;
 }
 
@@ -175,12 +179,17 @@ void RetraceReached(const Machine& machine) {
 
 std::string Figures(bool reset) {
     Screen& s = S();
-    char json[200];
+    char json[240];
     std::snprintf(json, sizeof json,
-                  "{\"pictures\":%llu,\"picturesNeverShown\":%llu,\"drawn\":%llu,\"animationFrames\":%llu}",
+                  "{\"pictures\":%llu,\"picturesNeverShown\":%llu,\"drawn\":%llu,\"animationFrames\":%llu,"
+                  "\"drawMs\":%.1f}",
                   static_cast<unsigned long long>(s.made), static_cast<unsigned long long>(s.neverShown),
-                  static_cast<unsigned long long>(s.drawnCount), static_cast<unsigned long long>(s.animationFrames));
-    if (reset) s.made = s.neverShown = s.drawnCount = s.animationFrames = 0;
+                  static_cast<unsigned long long>(s.drawnCount), static_cast<unsigned long long>(s.animationFrames),
+                  s.drawMs);
+    if (reset) {
+        s.made = s.neverShown = s.drawnCount = s.animationFrames = 0;
+        s.drawMs = 0;
+    }
     return json;
 }
 

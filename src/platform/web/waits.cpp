@@ -51,6 +51,7 @@ void RetraceGrid::Stalled(double late) {
     ++counts_.stalls;
     // The figures measure the pace; a stall is no part of it.
     counts_.firstIndex = -1;
+    counts_.fitted = counts_.sk = counts_.st = counts_.skk = counts_.skt = 0;
 }
 
 void RetraceGrid::Woke(double late) {
@@ -70,20 +71,27 @@ void RetraceGrid::Reached(int64_t index, double due, double woke, bool chained) 
     }
     f.lastIndex = index;
     f.lastWake = woke;
+    const double k = static_cast<double>(index - f.firstIndex), t = woke - f.firstWake;
+    ++f.fitted;
+    f.sk += k;
+    f.st += t;
+    f.skk += k * k;
+    f.skt += k * t;
     f.lateSum += late;
     f.lateMax = std::max(f.lateMax, late);
 }
 
 std::string RetraceGrid::Figures(bool reset) {
     const Counts& f = counts_;
-    const int64_t periods = f.firstIndex >= 0 ? f.lastIndex - f.firstIndex : 0;
+    const double n = f.fitted;
+    const double spread = n * f.skk - f.sk * f.sk;
+    const double meanPeriod = f.firstIndex >= 0 && spread > 0 ? (n * f.skt - f.sk * f.st) / spread : 0.0;
     char json[400];
     std::snprintf(json, sizeof json,
                   "{\"retraces\":%llu,\"missedRetraces\":%llu,\"stalls\":%llu,\"measuredMs\":%.3f,"
                   "\"meanPeriodMs\":%.6f,\"gridPeriodMs\":%.6f,\"lateMeanMs\":%.3f,\"lateMaxMs\":%.3f}",
                   static_cast<unsigned long long>(f.retraces), static_cast<unsigned long long>(f.missed),
-                  static_cast<unsigned long long>(f.stalls), f.lastWake - f.firstWake,
-                  periods > 0 ? (f.lastWake - f.firstWake) / static_cast<double>(periods) : 0.0, 1000.0 / kRetraceHz,
+                  static_cast<unsigned long long>(f.stalls), f.lastWake - f.firstWake, meanPeriod, 1000.0 / kRetraceHz,
                   f.retraces > 0 ? f.lateSum / static_cast<double>(f.retraces) : 0.0, f.lateMax);
     if (reset) counts_ = {};
     return json;

@@ -57,6 +57,10 @@ private:
         int64_t firstIndex = -1, lastIndex = -1;
         double firstWake = 0, lastWake = 0;
         double lateSum = 0, lateMax = 0;
+        // Sums for the least-squares line of wake-up time against retrace
+        // number (counted from the first): its slope is the mean period,
+        // which one late wake-up at either end hardly moves.
+        double fitted = 0, sk = 0, st = 0, skk = 0, skt = 0;
     } counts_;
 };
 
