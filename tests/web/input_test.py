@@ -2,8 +2,9 @@
 plays by the desktop's rules (the d-pad moves the menu's cursor, A is
 Enter, a pad without the standard mapping is told and left out, a pad that
 goes away is told); Alt+Enter puts the picture in full screen, letterboxed;
-F12 saves the picture as a PNG; and a page in the background waits, then
-goes on at its pace with no burst of frames. Usage: input_test.py BUILD"""
+F12 saves the picture as a PNG; a page in the background waits, then goes
+on at its pace with no burst of frames; and the keys a browser would take
+for itself (Tab, Space, Backspace, the arrows, F-keys) stay the game's. Usage: input_test.py BUILD"""
 
 import base64
 import os
@@ -126,10 +127,20 @@ with web.page(site) as browser:
     hidden_retraces = seen[1][1] - seen[0][1]
     since = (now - seen[1][2]) / 1000.0
     after = stats["retraces"] - seen[1][1]
-    if hidden_retraces > 1 or stats["stalls"] < 1 or after > since * 70.086 + 4:
+    if hidden_retraces > 1 or stats["stalls"] < 1 or not since * 70.086 / 2 < after <= since * 70.086 + 4:
         web.fail("in the background %d retraces went by; back, %d in %.2f s (stalls %d)"
                  % (hidden_retraces, after, since, stats["stalls"]))
     print("in the background the game waits (%d retraces); back, it goes on at pace: %d in %.2f s"
           % (hidden_retraces, after, since))
 
-print("pads, full screen, screenshots and the background behave in the page")
+    # --- keys kept from the browser ------------------------------------------------
+    browser.run("window.keptKeys = [];"
+                "window.addEventListener('keydown', (e) => keptKeys.push([e.key, e.defaultPrevented]));")
+    browser.keys("tab", "space", "backspace", "down", "up", "f1")
+    kept = browser.wait_for("return keptKeys.length === 6 ? keptKeys : null", "the keys to reach the page")
+    focused = browser.run("return document.activeElement === document.getElementById('screen') && scrollY === 0")
+    if not all(prevented for _, prevented in kept) or not focused:
+        web.fail("keys the browser took as its own: %r (the game's screen keeps the keyboard: %s)" % (kept, focused))
+    print("Tab, Space, Backspace, the arrows and F1 stay the game's")
+
+print("pads, full screen, screenshots, the background and the browser's keys behave in the page")

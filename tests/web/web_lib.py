@@ -38,6 +38,7 @@ KEYS = {
     "down": "\ue015",
     "backspace": "\ue003",
     "tab": "\ue004",
+    "f1": "\ue031",
     "f12": "\ue03c",
     "alt": "\ue00a",
     "shift": "\ue008",

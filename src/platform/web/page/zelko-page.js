@@ -117,9 +117,13 @@
     const kept = sessionStorage.getItem(kReplayKey);
     if (kept) {
       sessionStorage.removeItem(kReplayKey);
-      const { name, data } = JSON.parse(kept);
-      const bytes = Uint8Array.from(atob(data), (c) => c.charCodeAt(0));
-      return Promise.resolve({ name: safeName(name), bytes });
+      try {
+        const { name, data } = JSON.parse(kept);
+        const bytes = Uint8Array.from(atob(data), (c) => c.charCodeAt(0));
+        return Promise.resolve({ name: safeName(name), bytes });
+      } catch (e) {
+        return Promise.reject(new Error('the recording handed over to this page cannot be read'));
+      }
     }
     const param = new URLSearchParams(location.search).get('replay');
     if (param === null) return Promise.resolve(null);
