@@ -14,8 +14,7 @@ import time
 import web_lib as web
 
 build = os.path.abspath(sys.argv[1])
-site = os.path.join(build, "web", "site")
-web.require_browser()
+site = web.require_site(build)
 
 # The browser's pads, as its Gamepad API hands them to the page: the pads
 # are the test's, the API and everything behind it the browser's.

@@ -13,7 +13,7 @@ import tempfile
 import web_lib as web
 
 build = os.path.abspath(sys.argv[1])
-web.require_browser()
+site = web.require_site(build)
 
 reference = subprocess.run([os.path.join(build, "tests", "zelko-web-reference"), "menu"], cwd=build,
                            capture_output=True, text=True, check=True).stdout.split("\n")
@@ -23,7 +23,7 @@ menu_frames = {line[6:] for line in reference if line.startswith("frame ")}
 # Windows whose picture is a whole multiple of 320 x 200 and windows where it is not.
 window_sizes = [(1000, 800), (700, 520), (1300, 1000)]
 
-with web.page(os.path.join(build, "web", "site")) as browser:
+with web.page(site) as browser:
     browser.wait_for(web.GAME_STARTED, "the game to start")
     shown = browser.run("return [document.getElementById('text').style.display, "
                         "document.getElementById('text').textContent]")

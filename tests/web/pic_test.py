@@ -12,8 +12,7 @@ import tempfile
 import web_lib as web
 
 build = os.path.abspath(sys.argv[1])
-site = os.path.join(build, "web", "site")
-web.require_browser()
+site = web.require_site(build)
 
 with open(os.path.join(build, "ZELKO.PIC"), "rb") as f:
     pic = f.read()

@@ -16,8 +16,7 @@ import time
 import web_lib as web
 
 build = os.path.abspath(sys.argv[1])
-site = os.path.join(build, "web", "site")
-web.require_browser()
+site = web.require_site(build)
 
 FAREWELLS = ["May the Zelk be with you.", "Thank you for playing this game.",
              "Only losers quit in the middle of the action.", "You will be back!", "You just played ZELKO.",

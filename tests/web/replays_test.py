@@ -14,9 +14,8 @@ import sys
 import web_lib as web
 
 build = os.path.abspath(sys.argv[1])
-site = os.path.join(build, "web", "site")
+site = web.require_site(build)
 recordings = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "recordings")
-web.require_browser()
 
 failures = []
 for path in sorted(glob.glob(os.path.join(recordings, "*.zrec"))):

@@ -59,6 +59,18 @@ def require_browser():
         sys.exit(SKIP)
 
 
+def require_site(build):
+    """The browser and the site web.site built; the site's folder."""
+    require_browser()
+    site = os.path.join(build, "web", "site")
+    if not os.path.isfile(os.path.join(site, "zelko.wasm")):
+        if not shutil.which("emcmake") and not os.environ.get("CI"):
+            print("skipped: Emscripten is not installed, so there is no site to serve")
+            sys.exit(SKIP)
+        fail("no site in %s: web.site builds it" % site)
+    return site
+
+
 def free_port():
     with socket.socket() as s:
         s.bind(("127.0.0.1", 0))
