@@ -7,7 +7,6 @@ exit with 77 (skipped) only when Chromium or chromedriver is not installed,
 and never under CI, where they must run.
 """
 
-import base64
 import contextlib
 import functools
 import http.server
@@ -146,11 +145,10 @@ class Browser:
                 "--window-size=%d,%d" % (width, height),
                 # The game goes on in a page that is out of sight only where asked.
                 "--disable-background-timer-throttling", "--disable-renderer-backgrounding"]
-        caps = {"capabilities": {"alwaysMatch": {"browserName": "chrome", "goog:chromeOptions": {
-            "binary": CHROMIUM, "args": args,
-            "prefs": {"download.default_directory": os.path.join(self.profile, "downloads")}}}}}
-        answer = self._call("POST", "/session", caps)
-        self.session = answer["sessionId"]
+        caps = {"capabilities": {"alwaysMatch": {"browserName": "chrome",
+                                                 "goog:chromeOptions": {"binary": CHROMIUM, "args": args}}}}
+        # WebDriver's path names its own word for one browser under its control.
+        self.prefix = "/session/" + self._call("POST", "/session", caps)["sessionId"]
 
     def _call(self, method, path, body=None):
         data = json.dumps(body).encode() if body is not None else None
@@ -163,7 +161,7 @@ class Browser:
             raise RuntimeError("WebDriver %s %s: %s" % (method, path, e.read().decode(errors="replace")))
 
     def call(self, method, path, body=None):
-        return self._call(method, "/session/%s%s" % (self.session, path), body)
+        return self._call(method, self.prefix + path, body)
 
     def open(self, url):
         self.call("POST", "/url", {"url": url})
@@ -209,14 +207,10 @@ class Browser:
     def text_screen(self):
         return self.run("return document.getElementById('text').textContent")
 
-    def screenshot(self, path):
-        with open(path, "wb") as f:
-            f.write(base64.b64decode(self.call("GET", "/screenshot")))
-
     def close(self):
         with contextlib.suppress(Exception):
-            if getattr(self, "session", None):
-                self._call("DELETE", "/session/" + self.session)
+            if getattr(self, "prefix", None):
+                self._call("DELETE", self.prefix)
         self.driver.terminate()
         with contextlib.suppress(subprocess.TimeoutExpired):
             self.driver.wait(10)
