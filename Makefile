@@ -6,8 +6,11 @@ PREFIX ?= /usr/local
 DESTDIR ?=
 # `make package` builds in a folder of its own, with Debian's hardening flags.
 PACKAGE_BUILD ?= build-package
+# `make web` builds the browser version here and serves it on this port.
+WEB_BUILD ?= build-web
+WEB_PORT ?= 8080
 
-.PHONY: play test test-sanitize build clean install package
+.PHONY: play test test-sanitize build clean install package web
 
 # Only the game and its artwork; a build folder configured for the tests
 # before keeps that setting (its packages are there).
@@ -61,3 +64,14 @@ package:
 
 clean:
 	rm -rf $(BUILD) $(PACKAGE_BUILD)
+	rm -rf $(WEB_BUILD)
+
+# The game in the browser: built into $(WEB_BUILD)/site (ZELKO.PIC is drawn by
+# the native build first) and served on this machine only; the folder works
+# as it is from any static web host.
+web:
+	@bash tools/install-deps.sh web
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo
+	JOBS=$(JOBS) bash tools/web/build-site.sh $(BUILD) $(WEB_BUILD)
+	@echo "Play at http://localhost:$(WEB_PORT)/ (Ctrl+C stops the server)"
+	python3 -m http.server $(WEB_PORT) --bind 127.0.0.1 --directory $(WEB_BUILD)/site

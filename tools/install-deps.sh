@@ -1,19 +1,24 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that building (play) or testing (test) needs,
 # only those that are missing: with apt-get as root, else through sudo.
-# play: the game; package: the Debian package; test: everything the tests use.
+# play: the game; package: the Debian package; web: the game for the browser
+# (Emscripten, and Python's web server to serve it); test: everything the
+# tests use, the browser tests' Chromium among it.
 set -euo pipefail
 
 build_pkgs=(cmake g++ make pkg-config libsdl2-dev libx11-dev libxcb-shm0-dev libpng-dev libenet-dev)
 package_pkgs=("${build_pkgs[@]}" dpkg-dev file)
 test_pkgs=("${package_pkgs[@]}" libgtest-dev xvfb xdotool imagemagick x11-utils xauth strace openbox
   lintian desktop-file-utils appstream man-db libxtst-dev clang-format g++-aarch64-linux-gnu qemu-user)
+web_pkgs=("${build_pkgs[@]}" emscripten python3)
+test_pkgs+=(emscripten python3 chromium chromium-driver)
 
 case "${1:-}" in
   play) wanted=("${build_pkgs[@]}") ;;
   package) wanted=("${package_pkgs[@]}") ;;
+  web) wanted=("${web_pkgs[@]}") ;;
   test) wanted=("${test_pkgs[@]}") ;;
-  *) echo "usage: $0 play|package|test" >&2; exit 2 ;;
+  *) echo "usage: $0 play|package|web|test" >&2; exit 2 ;;
 esac
 
 missing=()

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The house stands in floors: each folder of the game includes only the
 # floors below it and the platform's one door (platform/platform.h); the
-# folders every host shares include nothing of a host or of SDL.
+# folders every host shares include nothing of a host, SDL or Emscripten.
 # Usage: layers_test.sh SOURCE-DIR
 set -euo pipefail
 cd "$1/src"
@@ -31,8 +31,15 @@ done
 while IFS= read -r line; do
   echo "host-neutral code reaches into a host: $line" >&2
   fail=1
-done < <(grep -rnE '#include (<SDL|"platform/(sdl|headless)/)' platform/*.h platform/*.cpp platform/picture platform/input \
-  2>/dev/null || true)
+done < <(grep -rnE '#include (<SDL|<emscripten|"platform/(sdl|headless|web)/)' platform/*.h platform/*.cpp \
+  platform/picture platform/input 2>/dev/null || true)
+
+# The hosts share only the host-neutral code: the web host takes nothing
+# from the window host.
+while IFS= read -r line; do
+  echo "the web host reaches into the window host: $line" >&2
+  fail=1
+done < <(grep -rnE '#include (<SDL|"platform/sdl/)' platform/web 2>/dev/null || true)
 
 [ $fail -eq 0 ] && echo "every floor includes only what lies below it"
 exit $fail

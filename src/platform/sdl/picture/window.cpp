@@ -209,54 +209,13 @@ void Window::DropSharing() {
     shown_ = false;
 }
 
-bool Window::FindRecoloured(const Machine& machine, ColourSet& recoloured) const {
-    bool any = false;
-    for (int c = 0; c < 256; ++c) any |= recoloured[c] = std::memcmp(&shownDac_[c * 3], &machine.dac[c * 3], 3) != 0;
-    return any;
-}
-
-int Window::ChangedTiles(const Machine& machine, const ColourSet* recoloured, TileMask& tiles) const {
-    for (auto& row : tiles) row.fill(false);
-    for (int y = 0; y < kScreenHeight; ++y) {
-        const uint8_t* now = machine.vram.data() + y * kScreenWidth;
-        const uint8_t* shown = shownVram_.data() + y * kScreenWidth;
-        // Most rows are as they were shown; one compare passes over them.
-        if (!recoloured && std::memcmp(now, shown, kScreenWidth) == 0) continue;
-        auto& band = tiles[y / kTile];
-        for (int t = 0; t < kTileColumns; ++t) band[t] |= std::memcmp(now + t * kTile, shown + t * kTile, kTile) != 0;
-        if (recoloured)
-            for (int x = 0; x < kScreenWidth; ++x) band[x / kTile] |= (*recoloured)[now[x]];
-    }
-    int count = 0;
-    for (const auto& row : tiles) count += static_cast<int>(std::count(row.begin(), row.end(), true));
-    return count;
-}
-
-Rect Window::ChangedPart(const Machine& machine, const ColourSet* recoloured, const Rect& area) const {
-    auto changed = [&](int x, int y) {
-        const int at = y * kScreenWidth + x;
-        return machine.vram[at] != shownVram_[at] || (recoloured && (*recoloured)[machine.vram[at]]);
-    };
-    int left = area.x + area.w, right = area.x - 1, top = area.y + area.h, bottom = area.y - 1;
-    for (int y = area.y; y < area.y + area.h; ++y)
-        for (int x = area.x; x < area.x + area.w; ++x)
-            if (changed(x, y)) {
-                left = std::min(left, x);
-                right = std::max(right, x);
-                top = std::min(top, y);
-                bottom = std::max(bottom, y);
-            }
-    if (right < left) return area;
-    return {left, top, right - left + 1, bottom - top + 1};
-}
-
-int Window::TileAreas(const TileMask& tiles, AreaList& areas) const {
+int Window::RequestCost() const {
     // What one more rectangle costs the display server and us (a request
     // handled on its own), in window pixels: measured under Xvfb, a few
     // microseconds, about as much as copying and scaling 6000 pixels.
     constexpr int kRequestPixels = 6000;
     const int windowPixelsPerSource = std::max(1, picture_.w * picture_.h / kScreenBytes);
-    return MergeTileAreas(tiles, std::max(1, kRequestPixels / windowPixelsPerSource), areas);
+    return std::max(1, kRequestPixels / windowPixelsPerSource);
 }
 
 void Window::Show(const Machine& machine) {
@@ -270,32 +229,18 @@ void Window::Show(const Machine& machine) {
     // The shared picture keeps what was sent, not the window's picture: an
     // uncovered part is drawn anew.
     const bool whole = !shown_ || (exposed_ && shared_);
-    const bool coloursChanged = whole || std::memcmp(shownDac_.data(), machine.dac.data(), kDacBytes) != 0;
-    // A colour whose value changed repaints every pixel that shows it.
-    ColourSet recoloured;
-    const ColourSet* anyRecoloured =
-        !whole && coloursChanged && FindRecoloured(machine, recoloured) ? &recoloured : nullptr;
-    TileMask tiles;
-    const int changed = whole ? 0 : ChangedTiles(machine, anyRecoloured, tiles);
-    if (coloursChanged) {
-        shownDac_ = machine.dac;
-        BuildColourTable(shownDac_.data(), layout_, colours_);
-    }
+    const bool coloursChanged = whole || shownPicture_.ColoursChanged(machine);
     AreaList areas;
     int areaCount = 1;
     areas[0] = {0, 0, kScreenWidth, kScreenHeight};
-    if (!whole) {
-        if (changed == 0) {
-            if (exposed_) Present(nullptr, 0, true);
-            exposed_ = false;
-            return;
-        }
-        areaCount = TileAreas(tiles, areas);
-        // Whole tiles are what is compared and merged; only the pixels that
-        // changed in them are scaled and sent.
-        for (int a = 0; a < areaCount; ++a) areas[a] = ChangedPart(machine, anyRecoloured, areas[a]);
+    if (!whole) areaCount = shownPicture_.Changes(machine, RequestCost(), areas);
+    shownPicture_.Take(machine);
+    if (coloursChanged) BuildColourTable(shownPicture_.Dac(), layout_, colours_);
+    if (areaCount == 0) {
+        if (exposed_) Present(nullptr, 0, true);
+        exposed_ = false;
+        return;
     }
-    shownVram_ = machine.vram;
 
     if (shared_) {
         if (!DrawShared(areas, areaCount, whole)) {
@@ -324,7 +269,7 @@ bool Window::DrawShared(const AreaList& areas, int count, bool whole) {
         for (int y = 0; y < height; ++y)
             std::fill_n(reinterpret_cast<uint32_t*>(window + static_cast<std::ptrdiff_t>(y) * pitch), width,
                         layout_.alphaMask);
-        scaler_.RenderArea(shownVram_.data(), colours_, {0, 0, kScreenWidth, kScreenHeight},
+        scaler_.RenderArea(shownPicture_.Vram(), colours_, {0, 0, kScreenWidth, kScreenHeight},
                            window + picture_.y * pitch + picture_.x * 4, pitch);
         return shared_->Send();
     }
@@ -332,7 +277,7 @@ bool Window::DrawShared(const AreaList& areas, int count, bool whole) {
         if (out[a].w <= 0 || out[a].h <= 0) continue;
         uint8_t* piece = shared_->Place({picture_.x + out[a].x, picture_.y + out[a].y, out[a].w, out[a].h});
         if (!piece) return false;
-        scaler_.DrawArea(shownVram_.data(), colours_, areas[a], piece, out[a].w * 4);
+        scaler_.DrawArea(shownPicture_.Vram(), colours_, areas[a], piece, out[a].w * 4);
     }
     return shared_->Send();
 }
@@ -349,11 +294,11 @@ bool Window::DrawSurface(const AreaList& areas, int count, bool whole) {
     for (int a = 0; a < count; ++a) {
         Rect out;
         if (staging_.empty()) {
-            out = scaler_.RenderArea(shownVram_.data(), colours_, areas[a], origin, pitch);
+            out = scaler_.RenderArea(shownPicture_.Vram(), colours_, areas[a], origin, pitch);
         } else {
             const int stagingPitch = picture_.w * 4;
             auto* staging = reinterpret_cast<uint8_t*>(staging_.data());
-            out = scaler_.RenderArea(shownVram_.data(), colours_, areas[a], staging, stagingPitch);
+            out = scaler_.RenderArea(shownPicture_.Vram(), colours_, areas[a], staging, stagingPitch);
             if (out.w > 0 && out.h > 0)
                 SDL_ConvertPixels(out.w, out.h, SDL_PIXELFORMAT_ARGB8888, staging + out.y * stagingPitch + out.x * 4,
                                   stagingPitch, surface_->format->format, origin + out.y * pitch + out.x * bytes,

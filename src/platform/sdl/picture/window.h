@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/machine.h"
+#include "platform/picture/picture_changes.h"
 #include "platform/picture/scaler.h"
 #include "platform/picture/tile_areas.h"
 #include "platform/sdl/command_line.h"
@@ -74,8 +75,6 @@ public:
     bool Gone() const;
 
 private:
-    using ColourSet = std::array<bool, 256>;
-
     // Where the picture is drawn: memory shared with the X server where it
     // can be, else SDL's window surface; false when there is none yet.
     bool PrepareTarget();
@@ -91,15 +90,9 @@ private:
     void Present(const SDL_Rect* rects, int count, bool all);
     // From now on the picture goes through SDL's surface.
     void DropSharing();
-    // The colours whose value differs from the one shown; whether any does.
-    bool FindRecoloured(const Machine& machine, ColourSet& recoloured) const;
-    // Tiles whose pixels differ from what is shown, or use a colour whose
-    // value changed (none when `recoloured` is null); the number of them.
-    int ChangedTiles(const Machine& machine, const ColourSet* recoloured, TileMask& tiles) const;
-    // The smallest rectangle in `area` that holds every such pixel.
-    Rect ChangedPart(const Machine& machine, const ColourSet* recoloured, const Rect& area) const;
-    // The changed tiles as source rectangles worth sending one by one.
-    int TileAreas(const TileMask& tiles, AreaList& areas) const;
+    // What a rectangle sent on its own costs, in source pixels at the
+    // picture's size (MergeTileAreas).
+    int RequestCost() const;
 
     SDL_Window* window_ = nullptr;
     std::string title_ = "ZELKO";
@@ -121,8 +114,7 @@ private:
     std::vector<uint32_t> staging_;  // only for surfaces that are not 32-bit
 
     ColourTable colours_{};
-    std::array<uint8_t, kDacBytes> shownDac_{};
-    std::array<uint8_t, kScreenBytes> shownVram_{};
+    ShownPicture shownPicture_;
     uint32_t seenVramVersion_ = 0, seenDacVersion_ = 0;
 };
 
