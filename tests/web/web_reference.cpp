@@ -76,7 +76,7 @@ int Scale(int width, int height, const char* in, const char* out) {
         std::fprintf(stderr, "zelko-web-reference: %s: not a frame\n", in);
         return 1;
     }
-    using namespace platform::sdl;
+    using namespace platform;
     ColourTable colours;
     BuildColourTable(frame.data() + platform::kScreenBytes, {0, 8, 16, 0xFF000000u}, colours);
     SharpScaler scaler;

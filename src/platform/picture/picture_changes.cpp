@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-namespace platform::sdl {
+namespace platform {
 
 bool ShownPicture::FindRecoloured(const Machine& machine, ColourSet& recoloured) const {
     bool any = false;
@@ -65,4 +65,4 @@ void ShownPicture::Take(const Machine& machine) {
     dac_ = machine.dac;
 }
 
-}  // namespace platform::sdl
+}  // namespace platform

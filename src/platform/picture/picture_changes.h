@@ -11,7 +11,7 @@
 #include "platform/machine.h"
 #include "platform/picture/tile_areas.h"
 
-namespace platform::sdl {
+namespace platform {
 
 class ShownPicture {
 public:
@@ -40,4 +40,4 @@ private:
     std::array<uint8_t, kScreenBytes> vram_{};
 };
 
-}  // namespace platform::sdl
+}  // namespace platform

@@ -15,14 +15,14 @@ namespace platform::web::screen {
 
 namespace {
 
-using platform::sdl::AreaList;
-using platform::sdl::BuildColourTable;
-using platform::sdl::ColourTable;
-using platform::sdl::LetterboxRect;
-using platform::sdl::PixelLayout;
-using platform::sdl::Rect;
-using platform::sdl::SharpScaler;
-using platform::sdl::ShownPicture;
+using platform::AreaList;
+using platform::BuildColourTable;
+using platform::ColourTable;
+using platform::LetterboxRect;
+using platform::PixelLayout;
+using platform::Rect;
+using platform::SharpScaler;
+using platform::ShownPicture;
 
 // ImageData keeps red, green, blue and alpha bytes in that order: a
 // little-endian word holds red lowest.
