@@ -35,7 +35,7 @@ def masked(lines):
 
 # What is served as ZELKO.PIC, and the lines and exit code the page must show.
 missing = ["zelko: ZELKO.PIC: the server answered 404 Not Found", "ZELKO 1.00", "Runtime error 2 at ....",
-           "zelko: ZELKO.PIC: not found in the current directory"]
+           "zelko: ZELKO.PIC: not found in / (the current folder)"]
 cases = [("missing", (404, b"File not found"), 2, missing)]
 for what, contents in [("cut short", pic[:1000]), ("empty", b""), ("one byte short", pic[:-1])]:
     code, lines = native_lines(contents)

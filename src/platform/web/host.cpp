@@ -225,9 +225,7 @@ void WriteVideoMemory(const uint8_t* frame) {
 // the one place looked in.
 std::string InstalledDataFolder() { return {}; }
 
-std::string FindDataFile(std::string_view name, std::string* missing) {
-    return FindDataFileIn(name, {}, {}, missing);
-}
+std::string FindDataFile(std::string_view name, std::string* missing) { return FindDataFileIn(name, {}, {}, missing); }
 
 // --- console and program end -------------------------------------------------
 
