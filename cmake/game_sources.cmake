@@ -1,7 +1,8 @@
 # What every build of the game shares: the sources of the game itself, of
-# the recorder and the input rules that go with every host, and of the
-# headless host; and the game's compile options. The main build and the
-# builds for other kinds of machine (tests/cross) both read them from here.
+# the recorder and the input rules that go with every host, of the headless
+# host and of the replay tool; and the game's compile options. The main
+# build and the builds for other kinds of machine (tests/cross) both read
+# them from here.
 get_filename_component(ZELKO_SOURCE_DIR ${CMAKE_CURRENT_LIST_DIR} DIRECTORY)
 
 # Game code: everything under src/ except the hosts.
@@ -24,3 +25,6 @@ set(ZELKO_HEADLESS_HOST_SOURCES ${ZELKO_SHARED_HOST_SOURCES} ${ZELKO_RECORD_SOUR
 # The game's float expressions round at every step on every machine: no
 # fused multiply-add, which GCC would use on AArch64 and x86-64 has not.
 set(ZELKO_GAME_OPTIONS -ffp-contract=off)
+
+# The replay tool, built for every kind of machine.
+file(GLOB ZELKO_REPLAY_SOURCES CONFIGURE_DEPENDS ${ZELKO_SOURCE_DIR}/tools/replay/*.cpp)

@@ -1,10 +1,13 @@
 #!/usr/bin/env bash
 # Every program of the game answers --help with its usage on standard
 # output and exit code 0, and a wrong option with the usage on the error
-# stream and a non-zero exit code; -h is --help.
-# Usage: tools_help_test.sh BUILD-DIR
+# stream and a non-zero exit code; -h is --help. The manual page tells what
+# zelko-replay's --help tells: the same options and exit statuses (the
+# game's own are checked beside its command line).
+# Usage: tools_help_test.sh BUILD-DIR SOURCE-DIR
 set -u
-build=$(cd "${1:?usage: $0 BUILD-DIR}" && pwd)
+build=$(cd "${1:?usage: $0 BUILD-DIR SOURCE-DIR}" && pwd)
+source=$(cd "${2:?usage: $0 BUILD-DIR SOURCE-DIR}" && pwd)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 fails=0
@@ -35,6 +38,19 @@ zelko-replay zelko-replay usage: zelko-replay
 zelko-shot zelko-shot usage: zelko-shot
 zelko-mkpic tools/mkpic/zelko-mkpic usage: zelko-mkpic
 PROGRAMS
+
+"$build/zelko-replay" --help | sed 's/^  -h, /  /' >"$work/help"
+sed -n '/^\.SH "CHECKING RECORDINGS"/,/^\.SH FILES/p' "$source/packaging/zelko.6" | sed 's/\\-/-/g' >"$work/man"
+[ -s "$work/man" ] || fail "the manual page has no section on zelko-replay"
+help_options=$(sed -n '/^Options:/,/^$/p' "$work/help" | grep -oE -- '^  --[a-z]+' | tr -d ' ' | sort -u)
+man_options=$(awk 'previous == ".TP" { print } { previous = $0 }' "$work/man" | grep -oE -- '--[a-z]+' | sort -u)
+help_codes=$(sed -n '/^Exit status:/,$p' "$work/help" | grep -oE '^  [0-9]+ ' | tr -d ' ' | sort -u)
+man_codes=$(grep -E '^\.B [0-9]+$' "$work/man" | cut -d' ' -f2 | sort -u)
+[ -n "$help_options" ] && [ "$help_options" = "$man_options" ] ||
+    fail "zelko-replay: options of --help [$(echo $help_options)], of the manual [$(echo $man_options)]"
+[ -n "$help_codes" ] && [ "$help_codes" = "$man_codes" ] ||
+    fail "zelko-replay: exit statuses of --help [$(echo $help_codes)], of the manual [$(echo $man_codes)]"
+echo "ok: the manual page tells zelko-replay's options and exit statuses as its --help does"
 
 [ "$fails" -eq 0 ] || exit 1
 echo "every program says how it is used"

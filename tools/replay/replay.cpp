@@ -2,47 +2,35 @@
 // it goes and prints what it came to. It reads ZELKO.PIC where the game
 // does: the current folder, its own folder (build/), the installed one.
 //
-//   zelko-replay game.zrec            frames, final scores, state hash
-//   zelko-replay --verify game.zrec   also checks the recording's own
-//                                     state checks and its end
+//   zelko-replay game.zrec              frames, final scores, state hash
+//   zelko-replay --verify game.zrec     also checks the recording's own
+//                                       state checks and its end
+//   zelko-replay --compare a.zrec b.zrec
+//                                       the first frame at which the two
+//                                       games differ, and what differs
 //
-// Exit codes: 0 done (and, with --verify, everything agreed); 1 the replay
-// differs from the recording (the first frame where it was seen is named);
-// 2 the file cannot be replayed (unreadable, damaged, another format version,
-// game version or ZELKO.PIC) or the command line is wrong.
+// Exit codes: replay_tool.h.
 #include <algorithm>
 #include <chrono>
 #include <cinttypes>
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "platform/headless/headless.h"
 #include "record/recorder.h"
 #include "record/recording_file.h"
+#include "replay/replay_tool.h"
 #include "shell/program.h"
 #include "state/game_state.h"
 
-namespace {
+namespace replay_tool {
 
-constexpr int kExitDiffers = 1;
-constexpr int kExitUnusable = 2;
-
-struct StopAtMismatch {};
-
-constexpr const char* kUsage =
-    "usage: zelko-replay [--verify] FILE\n"
-    "Replays a recording of ZELKO as fast as it goes and prints its frames,\n"
-    "final scores, exit code and state hash; --verify also checks the\n"
-    "recording's own state checks and its end.\n"
-    "ZELKO.PIC is read from the current folder, else from the program's\n"
-    "folder, else from the folder the game was installed with.\n"
-    "Exit status: 0 done, 1 the replay differs from the recording,\n"
-    "2 the file cannot be replayed or the command line is wrong.\n";
-
-[[noreturn]] void Usage(const char* why) {
-    std::fprintf(stderr, "zelko-replay: %s\n%s", why, kUsage);
-    std::exit(kExitUnusable);
+record::Decoded LoadReplayable(const std::string& path) {
+    record::Decoded loaded = record::LoadRecording(path);
+    if (loaded.error.empty()) loaded.error = record::CheckCompatibleHere(loaded.recording);
+    return loaded;
 }
 
 std::string Differs(const record::Mismatch& m) {
@@ -52,11 +40,48 @@ std::string Differs(const record::Mismatch& m) {
     return text;
 }
 
+}  // namespace replay_tool
+
+namespace {
+
+using namespace replay_tool;
+
+struct StopAtMismatch {};
+
+constexpr const char* kUsage =
+    "usage: zelko-replay [--verify] FILE\n"
+    "       zelko-replay --compare FILE-A FILE-B\n"
+    "Replays a recording of ZELKO as fast as it goes and prints its frames,\n"
+    "final scores, exit code and state hash.\n"
+    "\n"
+    "Options:\n"
+    "  --verify            also check the recording's own state checks and its end\n"
+    "  --compare A B       replay two recordings of one game (the machines of a\n"
+    "                      network game) and name the first frame at which their\n"
+    "                      games differ and what differs there: the game state's\n"
+    "                      fields, video memory, the colour table, the random\n"
+    "                      seed, the keyboard buffer; or how far they agree\n"
+    "  -h, --help          this text\n"
+    "\n"
+    "ZELKO.PIC is read from the current folder, else from the program's\n"
+    "folder, else from the folder the game was installed with.\n"
+    "\n"
+    "Exit status:\n"
+    "  0    done: with --verify everything agreed, with --compare the games agree\n"
+    "  1    a replay differs from its recording, or cannot go on\n"
+    "  2    a file cannot be replayed, or a bad command line\n"
+    "  3    --compare: the two games differ\n";
+
+[[noreturn]] void Usage(const char* why) {
+    std::fprintf(stderr, "zelko-replay: %s\n%s", why, kUsage);
+    std::exit(kExitUnusable);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    bool verify = false;
-    std::string path;
+    bool verify = false, compare = false;
+    std::vector<std::string> paths;
     for (int a = 1; a < argc; ++a) {
         if (std::strcmp(argv[a], "--help") == 0 || std::strcmp(argv[a], "-h") == 0) {
             std::fputs(kUsage, stdout);
@@ -64,17 +89,23 @@ int main(int argc, char** argv) {
         }
         if (std::strcmp(argv[a], "--verify") == 0)
             verify = true;
+        else if (std::strcmp(argv[a], "--compare") == 0)
+            compare = true;
         else if (argv[a][0] == '-' && argv[a][1] != '\0')
             Usage((std::string("unknown option ") + argv[a]).c_str());
-        else if (path.empty())
-            path = argv[a];
         else
-            Usage("more than one file given");
+            paths.push_back(argv[a]);
     }
-    if (path.empty()) Usage("no recording given");
+    if (compare) {
+        if (verify) Usage("--verify and --compare do not go together");
+        if (paths.size() != 2) Usage("--compare takes two recordings");
+        return Compare(paths[0], paths[1]);
+    }
+    if (paths.empty()) Usage("no recording given");
+    if (paths.size() > 1) Usage("more than one file given");
+    const std::string& path = paths[0];
 
-    record::Decoded loaded = record::LoadRecording(path);
-    if (loaded.error.empty()) loaded.error = record::CheckCompatibleHere(loaded.recording);
+    record::Decoded loaded = LoadReplayable(path);
     if (!loaded.error.empty()) {
         std::fprintf(stderr, "zelko-replay: %s: %s\n", path.c_str(), loaded.error.c_str());
         return kExitUnusable;
