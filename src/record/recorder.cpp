@@ -1,5 +1,6 @@
 #include "record/recorder.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <memory>
@@ -20,7 +21,9 @@ using SteadyClock = std::chrono::steady_clock;
 
 class Recorder {
 public:
-    explicit Recorder(std::string path) : path_(std::move(path)) { rec_.pic = FingerprintOfGamePic(); }
+    explicit Recorder(std::unique_ptr<RecordingTarget> target) : target_(std::move(target)) {
+        rec_.pic = FingerprintOfGamePic();
+    }
 
     void Begin(Call call) {
         if (depth_++ > 0) return;
@@ -59,9 +62,8 @@ public:
         rec_.frames = frames_;
         rec_.exitCode = static_cast<uint32_t>(code) & 0xFF;
         rec_.finalCheck = digest_.Check();
-        const std::string error = WriteFileAtomically(path_, Encode(rec_));
-        if (!error.empty())
-            std::fprintf(stderr, "zelko: cannot write the recording %s: %s\n", path_.c_str(), error.c_str());
+        const std::string line = target_->Write(Encode(rec_));
+        if (!line.empty()) std::fprintf(stderr, "zelko: %s\n", line.c_str());
     }
 
 private:
@@ -76,14 +78,21 @@ private:
         if (!waitStart_) return;
         const double seconds = std::chrono::duration<double>(SteadyClock::now() - *waitStart_).count();
         waitStart_.reset();
-        const auto retraces = static_cast<uint32_t>(seconds * platform::kRetraceHz + 0.5);
-        if (retraces > 0) rec_.events.push_back({.call = Stamp(), .type = EventType::Wait, .retraces = retraces});
+        // A wait longer than a recording may hold is kept as the longest.
+        const double exact = seconds * platform::kRetraceHz + 0.5;
+        uint64_t retraces = exact >= kMaxKeyWaitRetraces ? kMaxKeyWaitRetraces : static_cast<uint64_t>(exact);
+        retraces = std::min(retraces, kMaxKeyWaitsRetraces - waited_);
+        waited_ += retraces;
+        if (retraces > 0)
+            rec_.events.push_back(
+                {.call = Stamp(), .type = EventType::Wait, .retraces = static_cast<uint32_t>(retraces)});
     }
 
-    std::string path_;
+    std::unique_ptr<RecordingTarget> target_;
     Recording rec_;
     OutputDigest digest_;
     uint64_t calls_ = 0, frames_ = 0;
+    uint64_t waited_ = 0;  // retraces of key waits so far
     int depth_ = 0;
     std::optional<SteadyClock::time_point> waitStart_;
     // Declared last: it comes after the other members and goes before them.
@@ -253,18 +262,21 @@ ReplayReport gNoReport;
 
 }  // namespace
 
-bool StartRecording(const std::string& path) {
+std::string StartRecordingTo(const std::string& path, RecordingTarget::Existing existing) {
     EndRecorder();
-    // Find out now, not at the end of the game, whether the file can be
-    // written there.
-    const std::string error = WriteFileAtomically(path + ".probe", {});
-    if (!error.empty()) {
-        std::fprintf(stderr, "zelko: cannot write the recording %s: %s\n", path.c_str(), error.c_str());
-        return false;
-    }
-    std::remove((path + ".probe").c_str());
-    gRecorder = std::make_unique<Recorder>(path);
-    return true;
+    // Find out now, not at the end of the game, whether the file may and
+    // can be written there.
+    std::string error;
+    std::unique_ptr<RecordingTarget> target = RecordingTarget::Open(path, existing, error);
+    if (!target) return path + ": " + error;
+    gRecorder = std::make_unique<Recorder>(std::move(target));
+    return {};
+}
+
+bool StartRecording(const std::string& path) {
+    const std::string error = StartRecordingTo(path, RecordingTarget::Existing::Replace);
+    if (!error.empty()) std::fprintf(stderr, "zelko: %s\n", error.c_str());
+    return error.empty();
 }
 
 void StartReplay(Recording recording) {

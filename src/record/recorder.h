@@ -20,6 +20,7 @@
 
 #include "platform/platform.h"
 #include "record/recording.h"
+#include "record/recording_file.h"
 
 namespace record {
 
@@ -28,9 +29,12 @@ enum class Call : uint8_t { KeyPressed, ReadKey, GetTime, Delay, WaitRetrace };
 // --- starting and ending (the program's entry point, the tools, tests) ------
 
 // Records from now on into `path` (written when the program ends); the
-// ZELKO.PIC in the current folder is the one the game runs with. False,
-// with one line on the error stream, when `path` cannot be written; the game
-// then runs without recording.
+// ZELKO.PIC in the current folder is the one the game runs with. Refused
+// (see RecordingTarget::Open) with one line naming `path` and why, returned
+// here; then nothing is recording.
+std::string StartRecordingTo(const std::string& path, RecordingTarget::Existing existing);
+// The same for the tools and tests, replacing an existing regular file.
+// False, with the line on the error stream, when refused.
 bool StartRecording(const std::string& path);
 // Replays from now on. Check CheckCompatible first.
 void StartReplay(Recording recording);

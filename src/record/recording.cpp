@@ -87,7 +87,9 @@ public:
     // A number that must not exceed `limit`.
     uint64_t Bounded(uint64_t limit, const char* what) {
         const uint64_t v = Number(what);
-        if (!Failed() && v > limit) Fail(std::string("the ") + what + " " + std::to_string(v) + " is out of range");
+        if (!Failed() && v > limit)
+            Fail(std::string("the ") + what + " " + std::to_string(v) + " is out of range (at most " +
+                 std::to_string(limit) + ")");
         return Failed() ? 0 : v;
     }
     // A count of items, each at least `minBytes` long: never more than the
@@ -212,20 +214,29 @@ Decoded Decode(std::span<const uint8_t> bytes) {
 
     const std::size_t runs = in.Count(2, "clock reading");
     r.clock.reserve(runs);
-    uint64_t readings = 0;
+    uint64_t readings = 0, moved = 0;
     uint32_t previous = 0;
     for (std::size_t i = 0; i < runs && !in.Failed(); ++i) {
         const auto step = static_cast<uint32_t>(in.Bounded(kHundredthsPerDay - 1, "clock reading"));
-        const uint64_t count = in.Bounded(kMaxCalls - 1, "clock reading repeat") + 1;
+        const uint64_t repeats = in.Number("clock reading");
+        if (!in.Failed() && repeats >= kMaxClockRepeat)
+            in.Fail("a clock reading repeats " + std::to_string(repeats) + " times in a row (at most " +
+                    std::to_string(kMaxClockRepeat - 1) + ")");
+        const uint64_t count = in.Failed() ? 0 : repeats + 1;
         previous = (previous + step) % kHundredthsPerDay;
         readings += count;
+        if (i > 0) moved += step;
+        if (!in.Failed() && i > 0 && step == 0) in.Fail("a clock reading repeats the one before it as a new run");
+        if (!in.Failed() && moved > kMaxClockHundredths)
+            in.Fail("the clock readings span more than " + std::to_string(kMaxClockHundredths / kHundredthsPerDay) +
+                    " days");
         if (!in.Failed() && readings > r.calls) in.Fail("more clock readings than boundary calls");
         r.clock.push_back({previous, static_cast<uint32_t>(count)});
     }
 
     const std::size_t events = in.Count(1, "event");
     r.events.reserve(events);
-    uint64_t call = 0;
+    uint64_t call = 0, waited = 0;
     for (std::size_t i = 0; i < events && !in.Failed(); ++i) {
         const uint8_t head = in.Byte("events");
         uint64_t distance = head >> kTypeBits;
@@ -242,7 +253,11 @@ Decoded Decode(std::span<const uint8_t> bytes) {
                 break;
             case 1:
                 e.type = EventType::Wait;
-                e.retraces = static_cast<uint32_t>(in.Bounded(UINT32_MAX, "key wait"));
+                e.retraces = static_cast<uint32_t>(in.Bounded(kMaxKeyWaitRetraces, "key wait"));
+                waited += e.retraces;
+                if (!in.Failed() && waited > kMaxKeyWaitsRetraces)
+                    in.Fail("the key waits last more than " +
+                            std::to_string(kMaxKeyWaitsRetraces / kMaxKeyWaitRetraces) + " days in all");
                 break;
             case 2: e.type = EventType::Close; break;
             default: in.Fail("unknown event type"); break;

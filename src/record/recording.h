@@ -26,6 +26,21 @@ using platform::kHundredthsPerDay;
 inline constexpr uint64_t kMaxCalls = 1ull << 28;
 inline constexpr uint64_t kMaxFrames = 1ull << 26;
 inline constexpr std::size_t kMaxFileBytes = 16u << 20;
+// What a real game can ask of a replay's pace, so that no accepted file makes
+// a replay wait for days (docs/recording-format.md, "Reading safely"):
+// - a key wait lasts at most a day (the recorder keeps a longer one as a day:
+//   only the pace depends on it), and all of them together 64 days;
+inline constexpr uint32_t kMaxKeyWaitRetraces = 86'400ull * 70'086 / 1000;  // 6,055,430
+inline constexpr uint64_t kMaxKeyWaitsRetraces = 64ull * kMaxKeyWaitRetraces;
+// - one hundredth of a second is read at most 2^16 times in a row (the window
+//   host naps after a few reads in a row, the headless host and network play
+//   move their clock 1 ms a read), and a run of readings never shows the
+//   time of the run before it (equal readings in a row are one run);
+inline constexpr uint32_t kMaxClockRepeat = 1u << 16;
+// - the clock moves on by 64 days at most over the whole game (the time the
+//   readings show passing paces a replay): a game that long makes more
+//   boundary calls than kMaxCalls.
+inline constexpr uint64_t kMaxClockHundredths = 64ull * kHundredthsPerDay;
 
 enum class EventType : uint8_t {
     Key = 0,    // a keystroke reached the keyboard buffer

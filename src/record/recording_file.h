@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -16,8 +17,62 @@ Decoded LoadRecording(const std::string& path);
 
 // Writes to a temporary file beside `path`, flushes it to the disk and
 // renames it into place; on failure removes the temporary file and returns
-// one line naming the problem, else an empty string.
-std::string WriteFileAtomically(const std::string& path, const std::vector<uint8_t>& bytes);
+// one line naming the problem, else an empty string. With `replace` false an
+// existing `path` is left as it is (EEXIST).
+std::string WriteFileAtomically(const std::string& path, const std::vector<uint8_t>& bytes, bool replace = true);
+
+// Where a recording goes. Opened when recording starts, which refuses (one
+// line naming why) a name that is not a regular file or a new name (a
+// symbolic link, a FIFO, a device, a folder), the game's own files
+// (ZELKO.PIC wherever the game looks for it, and the program, told by device
+// and inode), an existing file unless asked to replace it, a file another
+// game is recording to (a lock, FILE.lock, held until the recording is
+// written), and a folder that cannot take a short recording: the bytes are
+// written for real to a temporary file of a unique name beside FILE, which is
+// kept open and holds the recording at the end. Nothing else is ever created,
+// changed or removed.
+class RecordingTarget {
+public:
+    enum class Existing : uint8_t { Refuse, Replace };
+
+    // Null, with `error` set, when recording to `path` is refused.
+    static std::unique_ptr<RecordingTarget> Open(const std::string& path, Existing existing, std::string& error);
+    // Without Write: the temporary file and the lock are removed.
+    ~RecordingTarget();
+    RecordingTarget(const RecordingTarget&) = delete;
+    RecordingTarget& operator=(const RecordingTarget&) = delete;
+
+    // Writes the recording into the temporary file and renames it into
+    // place (never over a file that appeared meanwhile, unless replacing was
+    // asked for). Empty when it is in place; otherwise one line saying what
+    // went wrong and where the recording was kept instead (the temporary
+    // file when it is whole, else the user's data folder or the temporary
+    // folder), or that it is lost. Once only.
+    std::string Write(const std::vector<uint8_t>& bytes);
+
+    const std::string& Path() const { return path_; }
+    // The temporary file while the game runs (for the tests).
+    const std::string& TemporaryPath() const { return temporary_; }
+
+private:
+    RecordingTarget() = default;
+    void Unlock();
+
+    std::string path_, temporary_, lockPath_;
+    int fd_ = -1, lockFd_ = -1;
+    bool lockCreated_ = false;
+    bool replace_ = false;
+};
+
+// How many bytes the start-up test writes (and keeps) in the temporary file:
+// a short recording's worth.
+inline constexpr std::size_t kStartupWriteBytes = 4096;
+
+// Where a recording that cannot be written to its place is kept: the
+// user's data folder ($XDG_DATA_HOME/zelko/recordings, else
+// ~/.local/share/zelko/recordings), else the temporary folder. The path
+// written, or empty.
+std::string KeepElsewhere(const std::string& name, const std::vector<uint8_t>& bytes);
 
 // The size and CRC-32 of a ZELKO.PIC (kMissing when it cannot be read).
 PicFingerprint FingerprintOf(const std::string& path);

@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <random>
 #include <string>
 #include <vector>
@@ -248,6 +250,181 @@ TEST_F(RecordingTest, BadFilesAreRefusedWithOneLine) {
     // A FIFO would keep a plain reader waiting for a writer for ever.
     ASSERT_EQ(mkfifo("fifo.zrec", 0600), 0);
     EXPECT_EQ(record::LoadRecording("fifo.zrec").error, "not a regular file");
+}
+
+// A recording may not ask a replay for more than a real game makes: each
+// crafted file (a good one with one field pushed past its bound, checksum
+// made good) is refused with one line naming the bound; at the bound it is
+// read.
+TEST_F(RecordingTest, CountsBeyondWhatAGameMakesAreRefused) {
+    Record(ScriptedGame);
+    const record::Recording good = Load();
+    ASSERT_GE(good.clock.size(), 2u);
+    ASSERT_FALSE(good.events.empty());
+
+    const uint64_t day = record::kMaxKeyWaitRetraces;
+    auto waitAt = [&](uint64_t call, uint64_t retraces) {
+        record::Recording r = good;
+        r.events.insert(r.events.begin(),
+                        {.call = call, .type = record::EventType::Wait, .retraces = static_cast<uint32_t>(retraces)});
+        return r;
+    };
+    auto daysOfWaits = [&](int days) {
+        record::Recording r = good;
+        for (int k = 0; k < days; ++k)
+            r.events.insert(r.events.begin(),
+                            {.call = 0, .type = record::EventType::Wait, .retraces = static_cast<uint32_t>(day)});
+        return r;
+    };
+    struct Case {
+        const char* name;
+        std::function<record::Recording()> craft;
+        const char* error;  // empty: read
+    };
+    const std::vector<Case> cases = {
+        {"a key wait of a day", [&] { return waitAt(0, day); }, ""},
+        {"a key wait of a day and a retrace", [&] { return waitAt(0, day + 1); },
+         "the key wait 6055431 is out of range (at most 6055430)"},
+        {"a key wait of 2^32 - 1 retraces", [&] { return waitAt(0, UINT32_MAX); }, "the key wait 4294967295"},
+        {"64 days of key waits", [&] { return daysOfWaits(64); }, ""},
+        {"65 days of key waits", [&] { return daysOfWaits(65); }, "the key waits last more than 64 days in all"},
+        {"2^28 boundary calls",
+         [&] {
+             record::Recording r = good;
+             r.calls = record::kMaxCalls;
+             return r;
+         },
+         ""},
+        {"2^28 + 1 boundary calls",
+         [&] {
+             record::Recording r = good;
+             r.calls = record::kMaxCalls + 1;
+             return r;
+         },
+         "the number of boundary calls 268435457 is out of range"},
+        {"one reading 2^16 times in a row",
+         [&] {
+             record::Recording r = good;
+             r.calls = record::kMaxCalls;
+             r.clock[0].count = record::kMaxClockRepeat;
+             return r;
+         },
+         ""},
+        {"one reading 2^16 + 1 times in a row",
+         [&] {
+             record::Recording r = good;
+             r.calls = record::kMaxCalls;
+             r.clock[0].count = record::kMaxClockRepeat + 1;
+             return r;
+         },
+         "a clock reading repeats 65536 times in a row (at most 65535)"},
+        {"2^28 readings of one time (the start-up wait for ever)",
+         [&] {
+             record::Recording r = good;
+             r.calls = record::kMaxCalls;
+             r.clock = {{r.clock[0].hundredths, static_cast<uint32_t>(record::kMaxCalls)}};
+             return r;
+         },
+         "a clock reading repeats"},
+        {"a run that shows the time of the run before",
+         [&] {
+             record::Recording r = good;
+             r.clock[1].hundredths = r.clock[0].hundredths;
+             return r;
+         },
+         "a clock reading repeats the one before it as a new run"},
+        {"a clock that moves on by 65 days",
+         [&] {
+             record::Recording r = good;
+             r.calls = record::kMaxCalls;
+             // Each run a hundredth before the last: a day on, modulo a day.
+             for (int k = 0; k < 66; ++k) {
+                 const uint32_t back =
+                     (r.clock.back().hundredths + record::kHundredthsPerDay - 1) % record::kHundredthsPerDay;
+                 r.clock.push_back({back, 1});
+             }
+             return r;
+         },
+         "the clock readings span more than 64 days"},
+    };
+    for (const Case& c : cases) {
+        const std::string error = record::Decode(record::Encode(c.craft())).error;
+        if (std::string(c.error).empty())
+            EXPECT_EQ(error, "") << c.name;
+        else
+            EXPECT_NE(error.find(c.error), std::string::npos) << c.name << ": " << error;
+        EXPECT_EQ(error.find('\n'), std::string::npos) << c.name;
+    }
+}
+
+// Where a recording goes: a name that is not a regular file or a new one,
+// an existing file unless replacing is asked for, and a file another
+// recording holds are refused, and nothing there is changed; the temporary
+// file holds 4 KB from the start and becomes the recording.
+TEST_F(RecordingTest, TargetsThatWouldDestroySomethingAreRefused) {
+    using Existing = record::RecordingTarget::Existing;
+    auto write = [](const char* name, const std::string& text) { std::ofstream(name) << text; };
+    write("notes.txt", "notes");
+    write("notes.txt.probe", "mine");
+    fs::create_symlink("notes.txt", "link.zrec");
+    ASSERT_EQ(mkfifo("fifo.zrec", 0600), 0);
+    fs::create_directory("folder.zrec");
+    struct Case {
+        const char* path;
+        Existing existing;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"notes.txt", Existing::Refuse, "already exists; --record-overwrite replaces it"},
+        {"link.zrec", Existing::Replace, "is a symbolic link"},
+        {"fifo.zrec", Existing::Replace, "is a FIFO"},
+        {"folder.zrec", Existing::Replace, "is a folder"},
+        {"ZELKO.PIC", Existing::Replace, "is the game's artwork ZELKO.PIC"},
+        {"no-such-folder/x.zrec", Existing::Replace, "cannot write there: No such file or directory"},
+    };
+    const auto before = ReadFileBytes("ZELKO.PIC");
+    for (const Case& c : cases) {
+        std::string error;
+        EXPECT_EQ(record::RecordingTarget::Open(c.path, c.existing, error), nullptr) << c.path;
+        EXPECT_NE(error.find(c.error), std::string::npos) << c.path << ": " << error;
+    }
+    EXPECT_EQ(ReadFileBytes("notes.txt"), std::vector<uint8_t>({'n', 'o', 't', 'e', 's'}));
+    EXPECT_EQ(ReadFileBytes("ZELKO.PIC"), before);
+    EXPECT_TRUE(fs::is_symlink("link.zrec"));
+
+    // Replacing asked for; a second recording to the same name is refused
+    // while the first holds it.
+    std::string error;
+    auto first = record::RecordingTarget::Open("notes.txt", Existing::Replace, error);
+    ASSERT_NE(first, nullptr) << error;
+    EXPECT_EQ(fs::file_size(first->TemporaryPath()), record::kStartupWriteBytes);
+    EXPECT_EQ(record::RecordingTarget::Open("notes.txt", Existing::Replace, error), nullptr);
+    EXPECT_EQ(error, "another game is recording to it");
+    EXPECT_EQ(first->Write({1, 2, 3}), "");
+    EXPECT_EQ(ReadFileBytes("notes.txt"), std::vector<uint8_t>({1, 2, 3}));
+    EXPECT_EQ(ReadFileBytes("notes.txt.probe"), std::vector<uint8_t>({'m', 'i', 'n', 'e'}));
+    first.reset();
+
+    // A file that appears under a new name meanwhile is not replaced: the
+    // recording stays under its temporary name, and the line says so.
+    auto second = record::RecordingTarget::Open("new.zrec", Existing::Refuse, error);
+    ASSERT_NE(second, nullptr) << error;
+    const std::string temporary = second->TemporaryPath();
+    write("new.zrec", "theirs");
+    const std::string line = second->Write({4, 5});
+    EXPECT_NE(line.find("it is kept as " + temporary), std::string::npos) << line;
+    EXPECT_EQ(ReadFileBytes(temporary), std::vector<uint8_t>({4, 5}));
+    second.reset();
+
+    // Nothing else is left behind: no lock, no temporary file but the one kept.
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(".")) names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    const std::string kept = fs::path(temporary).filename().string();
+    std::vector<std::string> want = {"ZELKO.PIC", "fifo.zrec", "folder.zrec", "link.zrec",
+                                     "new.zrec",  kept,        "notes.txt",   "notes.txt.probe"};
+    std::sort(want.begin(), want.end());
+    EXPECT_EQ(names, want);
 }
 
 // A minute of four players in a rally fits in 2 KB. The bats are steered at

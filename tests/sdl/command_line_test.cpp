@@ -99,6 +99,15 @@ TEST(CommandLine, ParsesEveryOptionAndNamesWhatIsWrong) {
         {{"--record", "s.zrec"}, Recording("s.zrec", ""), ""},
         {{"--replay=s.zrec"}, Recording("", "s.zrec"), ""},
         {{"--record"}, none, "'--record' needs FILE"},
+        {{"--record-overwrite", "--record", "s.zrec"},
+         [] {
+             auto o = Recording("s.zrec", "");
+             o.recordOverwrite = true;
+             return o;
+         }(),
+         ""},
+        {{"--record-overwrite"}, none, "--record-overwrite goes with --record FILE"},
+        {{"--record-overwrite=yes", "--record", "s.zrec"}, none, "option '--record-overwrite' takes no value"},
         {{"--replay", ""}, none, "--replay: the file name is empty"},
         {{"--record", "a.zrec", "--replay", "b.zrec"}, none, "--record and --replay cannot be used together"},
         {{"--host"}, Hosting(7070), ""},
@@ -143,6 +152,7 @@ TEST(CommandLine, ParsesEveryOptionAndNamesWhatIsWrong) {
             EXPECT_EQ(parsed.options.fullscreen, c.want.fullscreen);
             EXPECT_EQ(parsed.options.window, c.want.window);
             EXPECT_EQ(parsed.options.record, c.want.record);
+            EXPECT_EQ(parsed.options.recordOverwrite, c.want.recordOverwrite);
             EXPECT_EQ(parsed.options.replay, c.want.replay);
             EXPECT_EQ(parsed.options.hostPort, c.want.hostPort);
             EXPECT_EQ(parsed.options.join, c.want.join);
@@ -195,7 +205,7 @@ TEST(CommandLine, ManualPageNamesEveryOptionAndExitStatusOfTheHelp) {
     std::string man{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     man = std::regex_replace(man, std::regex(R"(\\-)"), "-");
     const std::string help = platform::sdl::HelpText();
-    const std::regex option(R"((--[a-z]+))");
+    const std::regex option(R"((--[a-z]+(-[a-z]+)*))");
 
     const std::set<std::string> helpOptions = Matches(Section(help, "Options:", ""), option);
     // In the manual, an option is the tag of an entry: the line after .TP.

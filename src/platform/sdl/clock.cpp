@@ -1,7 +1,9 @@
 #include "platform/sdl/clock.h"
 
+#include <fcntl.h>
 #include <poll.h>
 #include <time.h>
+#include <unistd.h>
 
 #include <cerrno>
 
@@ -27,6 +29,8 @@ struct {
     int fd = -1;
     Clock::time_point at{};
 } gQuietLook;
+// A pipe whose byte ends a sleep (WakeSleeps): read end, write end.
+int gWake[2] = {-1, -1};
 }  // namespace
 
 uint64_t SleepCount() { return gSleeps; }
@@ -41,8 +45,22 @@ void SleepUntil(Clock::time_point when) {
     }
 }
 
+void PrepareWakeups() {
+    if (gWake[0] >= 0) return;
+    if (pipe2(gWake, O_CLOEXEC | O_NONBLOCK) != 0) gWake[0] = gWake[1] = -1;
+}
+
+void WakeSleeps() {
+    const int savedErrno = errno;
+    if (gWake[1] >= 0) {
+        const char byte = 1;
+        [[maybe_unused]] const ssize_t n = write(gWake[1], &byte, 1);
+    }
+    errno = savedErrno;
+}
+
 bool SleepUntilInput(int fd, Clock::time_point when) {
-    if (fd < 0) {
+    if (fd < 0 && gWake[0] < 0) {
         SleepUntil(when);
         return false;
     }
@@ -52,11 +70,19 @@ bool SleepUntilInput(int fd, Clock::time_point when) {
         auto left = std::chrono::duration_cast<std::chrono::nanoseconds>(when - Clock::now()).count();
         if (left <= 0) return false;
         timespec timeout{static_cast<time_t>(left / 1'000'000'000), static_cast<long>(left % 1'000'000'000)};
-        pollfd input{fd, POLLIN, 0};
+        // A negative descriptor is left out by ppoll.
+        pollfd input[2] = {{fd, POLLIN, 0}, {gWake[0], POLLIN, 0}};
         ++gSleeps;
-        int ready = ppoll(&input, 1, &timeout, nullptr);
-        if (ready > 0) return true;
-        if (ready == 0) gQuietLook = {fd, Clock::now()};
+        int ready = ppoll(input, 2, &timeout, nullptr);
+        if (ready > 0) {
+            if (input[1].revents != 0) {
+                char bytes[16];
+                while (read(gWake[0], bytes, sizeof bytes) > 0) {
+                }
+            }
+            return true;
+        }
+        if (ready == 0 && fd >= 0) gQuietLook = {fd, Clock::now()};
         if (ready < 0 && errno != EINTR) {
             SleepUntil(when);
             return false;

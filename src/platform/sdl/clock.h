@@ -19,8 +19,14 @@ void SleepUntil(Clock::time_point when);
 
 // Sleeps until `when`, or until there is something to read on `fd`,
 // whichever comes first; true when input ended the sleep. With fd < 0 it
-// only sleeps.
+// only sleeps. A wake-up (WakeSleeps) ends it too, as input.
 bool SleepUntilInput(int fd, Clock::time_point when);
+
+// From now on WakeSleeps can end a sleep of SleepUntilInput at once (made
+// once, before a signal handler may call WakeSleeps).
+void PrepareWakeups();
+// Ends the sleep going on, or else the next one; safe in a signal handler.
+void WakeSleeps();
 
 // Whether there is something to read on `fd` right now (never waits).
 bool InputReady(int fd);

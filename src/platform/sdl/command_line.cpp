@@ -71,6 +71,11 @@ constexpr OptionRow kOptions[] = {
          o.record = values[0];
          return std::string();
      }},
+    {"--record-overwrite", 0, "", 0, 0, "let --record replace an existing regular file",
+     [](Options& o, std::span<const std::string_view>) {
+         o.recordOverwrite = true;
+         return std::string();
+     }},
     {"--replay", 0, "FILE", 1, 0, "show a recorded game at its pace (Esc stops it)",
      [](Options& o, std::span<const std::string_view> values) {
          if (values[0].empty()) return std::string("--replay: the file name is empty");
@@ -189,6 +194,8 @@ ParsedCommandLine ParseCommandLine(std::span<const char* const> args) {
             return result;
         }
     }
+    if (result.options.recordOverwrite && result.options.record.empty())
+        result.error = "--record-overwrite goes with --record FILE";
     return result;
 }
 
@@ -227,8 +234,10 @@ std::string HelpText() {
         "Exit status:\n"
         "  0    the game ended normally\n"
         "  1    the window could not be opened, or a replay went another way\n"
-        "  2    a bad command line, ZELKO.PIC was not found, or a recording\n"
-        "       that cannot be replayed\n"
+        "  2    a bad command line, ZELKO.PIC was not found, a recording\n"
+        "       that cannot be replayed, or a --record FILE that is refused\n"
+        "       (it exists, is not a regular file, is the game's own, another\n"
+        "       game records to it, or it cannot be written)\n"
         "  3    a network session could not be opened or joined, or the\n"
         "       machines went out of step\n"
         "  5    ZELKO.PIC could not be opened (access denied, or not a regular file)\n"

@@ -40,6 +40,7 @@ struct Options {
     bool fullscreen = false;
     std::optional<WindowSize> window;  // the first window's size, or the host's choice
     std::string record;                // write a recording of the game to this file
+    bool recordOverwrite = false;      // ... replacing an existing regular file
     std::string replay;                // show this recording instead of taking keys
     std::optional<uint16_t> hostPort;  // --host: open a network session on this port
     std::optional<JoinTarget> join;    // --join: play in another machine's session

@@ -25,6 +25,8 @@
 #include "platform/sdl/netplay.h"
 #include "platform/sdl/picture/screenshot.h"
 #include "platform/sdl/picture/window.h"
+#include "platform/sdl/picture/x11.h"
+#include "platform/sdl/recording_start.h"
 #include "record/recorder.h"
 
 namespace platform {
@@ -64,6 +66,8 @@ constexpr uint64_t kNetworkClockReadMicros = 1000;
 struct Host {
     bool started = false;
     bool quitting = false;
+    // A signal ends the game: it ends as closing the window does, silently.
+    bool silent = false;
     int pollStreak = 0;
     bool keyTested = false;  // the last key test found a key: the read that follows is announced
     // Handling the last events may have brought more (a resize, the
@@ -105,6 +109,7 @@ void AskForPromptWakeups() {
 }
 
 void WaitUntil(Clock::time_point deadline, bool untilKey = false);
+void OpenWindow();
 
 // Pads play from the start, also in the wait before the window opens.
 void StartPads() {
@@ -122,9 +127,16 @@ void Start() {
     // pads and the terminal are ready.
     gHost.retraceOrigin = Clock::now();
     AskForPromptWakeups();
-    // A replay takes its keys from the recording alone.
+    // A replay takes its keys from the recording alone, and has the window
+    // from its start to its end: the viewer's Esc and close stop it in any
+    // wait, also in the game's start-up wait.
     if (!record::IsReplaying()) sdl::terminal::Begin();
     StartPads();
+    if (record::IsReplaying()) OpenWindow();
+    // A lost display still gets the recording written.
+    sdl::x11::SetLastWords([] {
+        if (record::IsRecording()) record::ProgramEnds(sdl::x11::kDisplayLostExitCode);
+    });
     sdl::netplay::Begin([](Clock::time_point until) { WaitUntil(until); });
 }
 
@@ -174,9 +186,19 @@ void HandleEvent(const SDL_Event& event) {
     }
 }
 
+// A signal came that ends a recorded game (sdl::CatchEndingSignals): it
+// ends the way closing the window does, so that the recording holds a
+// closed window there, but without the farewell.
+void EndingSignalCame() {
+    if (gHost.quitting) return;
+    gHost.silent = true;
+    CloseRequested();
+}
+
 // Takes in the window's events (or the terminal's keys and the pads'):
 // reads what the display sent, then handles everything in SDL's queue.
 void TakeEvents() {
+    if (sdl::EndingSignal() != 0) EndingSignalCame();
     if (!gHost.window) {
         sdl::terminal::Poll();
         SDL_Event event;
@@ -220,7 +242,7 @@ bool PadsAttached() { return SDL_WasInit(SDL_INIT_JOYSTICK) != 0 && SDL_NumJoyst
 // display's connection is looked at first. Pads (which SDL reads in its
 // pump) and SDL's own look for newly plugged ones take a full pump.
 bool InputMayWait() {
-    if (!gHost.window || EventsInHand() || PadsAttached()) return true;
+    if (!gHost.window || sdl::EndingSignal() != 0 || EventsInHand() || PadsAttached()) return true;
     const int fd = gHost.window->EventFd();
     if (fd < 0) return true;
     const auto now = Clock::now();
@@ -391,16 +413,24 @@ void SetGraphicsMode() {
     if (!gHost.window) {
         // Keys typed so far go to the buffer; from now on the window has the keyboard.
         sdl::terminal::End();
-        try {
-            if (!gHost.video) gHost.video = std::make_unique<sdl::VideoSystem>();
-            gHost.window = std::make_unique<sdl::Window>();
-        } catch (const std::exception& e) {
-            HostFailure(e.what());
-        }
+        OpenWindow();
         if (sdl::netplay::Active()) sdl::netplay::CatchInterrupts();
     }
     gHost.window->Show(m);
 }
+
+namespace {
+
+void OpenWindow() {
+    try {
+        if (!gHost.video) gHost.video = std::make_unique<sdl::VideoSystem>();
+        gHost.window = std::make_unique<sdl::Window>();
+    } catch (const std::exception& e) {
+        HostFailure(e.what());
+    }
+}
+
+}  // namespace
 
 void SetTextMode() {
     Start();
@@ -420,6 +450,7 @@ void WriteVideoMemory(const uint8_t* frame) {
 
 void ConsoleWrite(std::string_view text) {
     Start();
+    if (gHost.silent) return;
     std::fwrite(text.data(), 1, text.size(), stdout);
     std::fflush(stdout);
 }
@@ -432,6 +463,8 @@ void Exit(int code) {
     gHost.video.reset();
     sdl::terminal::End();
     std::fflush(stdout);
+    // A signal ended the game (or came as it ended): it ends the program.
+    if (const int sig = sdl::EndingSignal(); sig != 0) sdl::DieBySignal(sig);
     std::exit(code);
 }
 

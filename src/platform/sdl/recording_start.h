@@ -8,10 +8,23 @@
 
 namespace platform::sdl {
 
-// Starts recording or replaying as the options ask. A recording that cannot
-// be written is one line on the error stream, and the game is played
-// without it. A recording that cannot be replayed gives one line naming the
-// problem, returned here (nothing started).
+// Starts recording or replaying as the options ask. A recording that may
+// not or cannot be written (see record::RecordingTarget), or that cannot be
+// replayed, gives one line naming the file and the problem, returned here
+// (nothing started; the game is not to start either).
 std::string StartRecorder(const Options& options);
+
+// While a game is recorded outside a network game (whose own handling of
+// them keeps the recording), Ctrl+C, SIGTERM and SIGHUP are caught: the
+// host ends the game at its next boundary call the way closing the window
+// does, without the farewell, the recording is written, and the program
+// then ends by that signal as it would have (DieBySignal). A second one
+// before that ends the program at once. A signal the parent ignores stays
+// ignored.
+void CatchEndingSignals();
+// The signal that came, or 0.
+int EndingSignal();
+// Ends the program by `sig`, its default action.
+[[noreturn]] void DieBySignal(int sig);
 
 }  // namespace platform::sdl

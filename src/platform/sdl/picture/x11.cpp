@@ -18,6 +18,7 @@ XErrorHandler gPreviousHandler = nullptr;
 ::Window gWatched = 0;
 bool gWatchedGone = false;
 bool gTrapped = false;
+void (*gLastWords)() = nullptr;
 
 int OnError(Display* display, XErrorEvent* error) {
     if (gWatched != 0 && error->resourceid == gWatched &&
@@ -40,6 +41,7 @@ int OnConnectionLost(Display* display) {
         const size_t length = std::min(static_cast<size_t>(n), sizeof line - 1);
         [[maybe_unused]] ssize_t written = write(STDERR_FILENO, line, length);
     }
+    if (gLastWords) gLastWords();
     _exit(kDisplayLostExitCode);
 }
 
@@ -85,6 +87,8 @@ bool ListHasAtom(Display* display, ::Window of, Atom property, Atom wanted) {
 }
 
 }  // namespace
+
+void SetLastWords(void (*lastWords)()) { gLastWords = lastWords; }
 
 void InstallErrorHandlers() {
     XErrorHandler previous = XSetErrorHandler(OnError);

@@ -17,6 +17,10 @@ inline constexpr int kDisplayLostExitCode = 74;
 // about a watched window that no longer exists are noted, not fatal; any
 // other X error is handled as before.
 void InstallErrorHandlers();
+// Runs `lastWords` when the connection is lost, after the terminal is
+// restored and the reason line written, before the program ends: the host
+// writes a recording there.
+void SetLastWords(void (*lastWords)());
 
 // The game's window: its errors once it is gone are expected.
 void Watch(SDL_Window* window);
