@@ -118,9 +118,12 @@ int CreateTemporary(const std::string& path, std::string& name) {
 
 // Renames without replacing anything that is there (EEXIST then).
 int RenameNew(const std::string& from, const std::string& to) {
+#ifdef RENAME_NOREPLACE
     if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
     if (errno != EINVAL && errno != ENOSYS) return -1;
-    // A file system without it: a hard link fails on an existing name too.
+#endif
+    // A file system (or C library) without it: a hard link fails on an
+    // existing name too.
     if (link(from.c_str(), to.c_str()) != 0) return -1;
     unlink(from.c_str());
     return 0;
