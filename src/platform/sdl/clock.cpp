@@ -31,21 +31,17 @@ struct {
 
 uint64_t SleepCount() { return gSleeps; }
 
-void SleepUntil(Clock::time_point when) {
+bool SleepUntil(Clock::time_point when) {
     ++gSleeps;
     auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(when.time_since_epoch()).count();
-    if (ns < 0) return;
+    if (ns < 0) return false;
     timespec target{static_cast<time_t>(ns / 1'000'000'000), static_cast<long>(ns % 1'000'000'000)};
     // steady_clock is CLOCK_MONOTONIC, so an absolute sleep on it wakes on time.
-    while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &target, nullptr) == EINTR) {
-    }
+    return clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &target, nullptr) == EINTR;
 }
 
 bool SleepUntilInput(int fd, Clock::time_point when) {
-    if (fd < 0) {
-        SleepUntil(when);
-        return false;
-    }
+    if (fd < 0) return SleepUntil(when);
     for (;;) {
         // The time-out is relative, so it is taken afresh from the absolute
         // deadline each time: a late wake never shifts the next one.
@@ -57,10 +53,8 @@ bool SleepUntilInput(int fd, Clock::time_point when) {
         int ready = ppoll(&input, 1, &timeout, nullptr);
         if (ready > 0) return true;
         if (ready == 0) gQuietLook = {fd, Clock::now()};
-        if (ready < 0 && errno != EINTR) {
-            SleepUntil(when);
-            return false;
-        }
+        // A signal the game catches is seen to at once.
+        if (ready < 0) return errno == EINTR || SleepUntil(when);
     }
 }
 

@@ -14,12 +14,13 @@ using Clock = std::chrono::steady_clock;
 // The local time of day, to the hundredth of a second.
 TimeOfDay LocalTimeOfDay();
 
-// Sleeps until an absolute time of the steady clock.
-void SleepUntil(Clock::time_point when);
+// Sleeps until an absolute time of the steady clock; true when a caught
+// signal ended the sleep early.
+bool SleepUntil(Clock::time_point when);
 
 // Sleeps until `when`, or until there is something to read on `fd`,
-// whichever comes first; true when input ended the sleep. With fd < 0 it
-// only sleeps.
+// whichever comes first; true when input or a caught signal ended the
+// sleep. With fd < 0 it only sleeps.
 bool SleepUntilInput(int fd, Clock::time_point when);
 
 // Whether there is something to read on `fd` right now (never waits).
