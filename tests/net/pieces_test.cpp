@@ -161,29 +161,30 @@ TEST(NetInputDelay, LeavesRoomForTheWayAndForLossesInARow) {
     // Losses in a row that happen more than once in four minutes of
     // messages (one every other tick) are made room for.
     struct Case {
-        double loss;
+        double loss, relayLoss;
         int inARow;
     };
-    for (const Case c : {Case{0, 0}, Case{0.0001, 0}, Case{0.01, 1}, Case{0.03, 2}, Case{0.10, 3}, Case{0.20, 5}})
-        EXPECT_EQ(LossesInARow(c.loss), c.inARow) << c.loss;
+    for (const Case c : {Case{0, 0, 0}, Case{0.0001, 0, 0}, Case{0.01, 0, 1}, Case{0.03, 0, 2}, Case{0.10, 0, 3},
+                         Case{0.03, 0.03, 2}, Case{0.10, 0.10, 4}, Case{0, 0.10, 3}})
+        EXPECT_EQ(LossesInARow(c.loss, c.relayLoss), c.inARow) << c.loss << ", " << c.relayLoss;
 
     for (double oneWay = 0; oneWay <= 400; oneWay += 0.5)
         for (double jitter : {0.0, 2.0, 15.0})
             for (double loss : {0.0, 0.03})
                 for (bool relayed : {false, true}) {
-                    const int delay = ChooseInputDelay({oneWay, jitter, loss, relayed});
+                    const int delay = ChooseInputDelay({oneWay, jitter, loss, relayed, loss});
                     // The way, its jitter, the waits for the next message and
                     // the next look, the clocks, and for each loss in a row
                     // the next message.
                     const double need = oneWay + 2 * jitter + 3 * kTickMs + (relayed ? 2 * kTickMs : 0) +
-                                        LossesInARow(loss) * 2 * kTickMs;
+                                        LossesInARow(loss, relayed ? loss : 0) * 2 * kTickMs;
                     EXPECT_GE(delay * kTickMs, need) << oneWay << " ms, jitter " << jitter << ", loss " << loss;
                     EXPECT_LT((delay - 1) * kTickMs, need) << "more than the way needs";
                 }
     // A far machine is waited for as long as its keys take: no cap short of
     // what any link could need (300 ms round trips to the host on both sides).
-    EXPECT_GE(ChooseInputDelay({300, 10, 0.03, true}) * kTickMs, 300 + 20);
-    EXPECT_EQ(ChooseInputDelay({5000, 100, 0, true}), kMaxInputDelay);
+    EXPECT_GE(ChooseInputDelay({300, 10, 0.03, true, 0.03}) * kTickMs, 300 + 20);
+    EXPECT_EQ(ChooseInputDelay({5000, 100, 0, true, 0}), kMaxInputDelay);
 }
 
 }  // namespace

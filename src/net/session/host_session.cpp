@@ -84,12 +84,7 @@ void HostSession::Poll(uint32_t timeoutMs) {
             continue;
         }
         // A new link is measured quickly: the input delay waits for it.
-        const uint32_t interval = r.pings < kFirstPings ? kFirstPingIntervalMs : kPingIntervalMs;
-        if (now - r.lastPingMs >= interval) {
-            r.lastPingMs = now;
-            ++r.pings;
-            SendTo(r, Channel::Unordered, {id_, 0, Ping{Clock(), tick_}});
-        }
+        if (r.pings < kFirstPings && now - r.lastPingMs >= kFirstPingIntervalMs) Ping(r);
     }
     for (PeerHandle h : late) {
         transport_->DropNow(h);
@@ -105,11 +100,18 @@ void HostSession::Poll(uint32_t timeoutMs) {
     transport_->Flush();
 }
 
+void HostSession::Ping(Remote& r) {
+    r.lastPingMs = NowMs();
+    ++r.pings;
+    SendTo(r, Channel::Unordered, {id_, 0, net::Ping{Clock(), tick_}});
+}
+
 void HostSession::SendKeysToAll() {
     const uint64_t now = NowMs();
     bool sent = false;
     for (Remote& r : remotes_) {
         if (r.peer == kNoPeer || !KeysDue(r.out, now)) continue;
+        if (now - r.lastPingMs >= kPingIntervalMs) Ping(r);
         std::array<std::optional<Ack>, kMaxPeers> acks{};
         acks[r.peer] = Ack{incoming_[r.peer].stream.Next(), TransitOf(r.peer)};
         std::vector<Offer> offers;
@@ -160,7 +162,7 @@ void HostSession::Receive(Remote& from, const TransportEvent& e) {
     if (auto* keys = std::get_if<Keys>(&m.body)) {
         if (!KeysFit(from, *keys)) return;
         TakeKeys(from, *keys);
-    } else if (auto* ping = std::get_if<Ping>(&m.body)) {
+    } else if (auto* ping = std::get_if<net::Ping>(&m.body)) {
         SendTo(from, Channel::Unordered, {id_, 0, Pong{ping->sentMs, tick_}});
     } else if (auto* pong = std::get_if<Pong>(&m.body)) {
         if (!AcceptPong(*pong, from.rtt)) return;

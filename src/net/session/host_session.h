@@ -102,6 +102,7 @@ private:
     void SendToJoined(const Message& m, uint8_t except);
     void SendPeerList();
     void SendKeysToAll();
+    void Ping(Remote& r);
     // The most ticks any machine measured for `peer`'s keys lately.
     uint8_t TransitOf(uint8_t peer);
 

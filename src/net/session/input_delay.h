@@ -32,31 +32,40 @@ inline constexpr int kMaxInputDelay = 140;
 inline constexpr int kDelayMarginTicks = 3;
 inline constexpr int kRelayTicks = 2;
 
-// How many messages in a row a link that loses `loss` of them loses less
-// than about once in four minutes (at one message every kTicksPerKeys ticks).
-inline int LossesInARow(double loss) {
-    constexpr double kMessagesPerMinute = 60 * platform::kRetraceHz / kTicksPerKeys;
-    constexpr double kOncePerMinutes = 4;
+// How many lost messages a key's way may meet, one after the other, and the
+// game still never wait more often than about once in four minutes (at one
+// message every kTicksPerKeys ticks): the way loses `loss` of the messages
+// to the host, and through the host on to another machine `relayLoss` more.
+inline int LossesInARow(double loss, double relayLoss = 0) {
+    constexpr double kMessagesInFourMinutes = 4 * 60 * platform::kRetraceHz / kTicksPerKeys;
     loss = std::clamp(loss, 0.0, 0.9);
-    int k = 0;
-    for (double p = loss; k < 8 && p * kMessagesPerMinute * kOncePerMinutes > 1; p *= loss) ++k;
-    return k;
+    relayLoss = std::clamp(relayLoss, 0.0, 0.9);
+    for (int k = 0; k < 8; ++k) {
+        // k + 1 losses in all, shared out between the two links.
+        double chance = 0;
+        for (int first = 0; first <= k + 1; ++first)
+            chance += std::pow(loss, first) * std::pow(relayLoss, k + 1 - first);
+        if (chance * kMessagesInFourMinutes <= 1) return k;
+    }
+    return 8;
 }
 
 // The way a key takes to the farthest machine: one way's time and how much
-// it varies, the share of datagrams lost on it, and whether it goes through
-// the host.
+// it varies, the share of datagrams lost on its link to the host, and
+// whether it goes on through the host (losing `relayLoss` there).
 struct KeyPath {
     double oneWayMs = 0;
     double jitterMs = 0;
     double loss = 0;
     bool relayed = false;
+    double relayLoss = 0;
 };
 
 inline int ChooseInputDelay(const KeyPath& path) {
     const double travel = std::max(0.0, path.oneWayMs) + 2 * std::max(0.0, path.jitterMs);
     const int ticks = static_cast<int>(std::ceil(travel / kTickMs)) + kDelayMarginTicks +
-                      (path.relayed ? kRelayTicks : 0) + static_cast<int>(kTicksPerKeys) * LossesInARow(path.loss);
+                      (path.relayed ? kRelayTicks : 0) +
+                      static_cast<int>(kTicksPerKeys) * LossesInARow(path.loss, path.relayed ? path.relayLoss : 0);
     return std::clamp(ticks, kMinInputDelay, kMaxInputDelay);
 }
 

@@ -81,13 +81,14 @@ void JoinSession::Poll(uint32_t timeoutMs) {
     const bool measuring = state_ == State::Joining;
     if (measuring && (rtt_.Samples() >= kRoundTripsBeforePlay || now - welcomedMs_ > kMeasureLimitMs))
         state_ = State::Joined;
-    const uint32_t interval = pings_ < kFirstPings || measuring ? kFirstPingIntervalMs : kPingIntervalMs;
-    if (now - lastPingMs_ >= interval) {
+    const bool keysDue = KeysDue(out_, now);
+    const bool measured = pings_ >= kFirstPings && !measuring;
+    if (now - lastPingMs_ >= (measured ? kPingIntervalMs : kFirstPingIntervalMs) && (keysDue || !measured)) {
         lastPingMs_ = now;
         ++pings_;
         Send(Channel::Unordered, {id_, me_, Ping{Clock(), tick_}});
     }
-    if (KeysDue(out_, now)) {
+    if (keysDue) {
         std::array<std::optional<Ack>, kMaxPeers> acks{};
         for (uint8_t p = 0; p < kMaxPeers; ++p)
             if (p != me_ && ((peers_.mask & (1u << p)) || owed_[p] > 0))

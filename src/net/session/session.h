@@ -14,8 +14,9 @@ namespace net {
 // others wait for it (a link that drops out for a while comes back), then
 // they play on without it.
 inline constexpr uint32_t kOutageLimitMs = 10000;
-// Pings keep a quiet link heard and measure it.
-inline constexpr uint32_t kPingIntervalMs = 250;
+// Pings measure a link (Keys messages keep it heard); past the first few
+// they ride in the same datagram as a Keys message.
+inline constexpr uint32_t kPingIntervalMs = 500;
 // A link just made is measured faster: a joining machine plays, and the
 // host chooses its input delay, only once it is known.
 inline constexpr uint32_t kFirstPingIntervalMs = 40;
@@ -30,9 +31,10 @@ inline constexpr uint32_t kMeasureLimitMs = 800;
 inline constexpr uint32_t kJoinReserveTicks = 70;
 // A machine sends a Keys message every this many ticks it closes, and at
 // least every kKeysIntervalMs, also when its game stands still, so that
-// what was lost is made up for.
+// what was lost is made up for (a little more than the ticks take, so that
+// a late wake-up does not send one early).
 inline constexpr uint32_t kTicksPerKeys = 2;
-inline constexpr uint32_t kKeysIntervalMs = 29;
+inline constexpr uint32_t kKeysIntervalMs = 45;
 // A Keys message repeats its sender's latest state hash this many times.
 inline constexpr int kHashRepeats = 3;
 // The host re-sends who is in the session with fresh link figures this often.
