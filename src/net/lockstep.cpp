@@ -84,6 +84,11 @@ void Lockstep::Take(const SessionEvent& e) {
             CheckHashes(e.hash.tick);
             break;
         case Kind::Ended:
+            if (e.hostQuit && e.until > next_) {
+                hostEnd_ = e.until;
+                hostEndWhy_ = e.why;
+                break;
+            }
             hostLeft_ = e.hostQuit;
             ended_ = e.why;
             break;
@@ -150,6 +155,15 @@ std::optional<uint8_t> Lockstep::WaitingFor(uint32_t tick) const {
 
 bool Lockstep::Confirmed(uint32_t tick) const { return !WaitingFor(tick); }
 
+// Once the host has ended the session, nothing more comes: the game here
+// goes on only as far as the host's did, and only with keys it has.
+bool Lockstep::HostEndReached() {
+    if (!hostEnd_ || (next_ < *hostEnd_ && Confirmed(next_))) return false;
+    hostLeft_ = true;
+    ended_ = hostEndWhy_;
+    return true;
+}
+
 // Where this machine's game would stand now had it never waited, in ticks.
 double Lockstep::ScheduleTick() const {
     const std::chrono::duration<double, std::micro> since = RealClock::now() - origin_;
@@ -159,11 +173,11 @@ double Lockstep::ScheduleTick() const {
 // A late machine makes everyone wait; the session drops a silent one after
 // the outage limit, and then the others go on without it.
 void Lockstep::WaitForPeers() {
-    if (Confirmed(next_)) return;
+    if (HostEndReached() || Confirmed(next_)) return;
     const auto start = RealClock::now();
     const uint8_t first = *WaitingFor(next_);
     waitStart_ = start;
-    while (ended_.empty()) {
+    while (ended_.empty() && !HostEndReached()) {
         waitingFor_ = WaitingFor(next_);
         if (!waitingFor_) break;
         sleep_(RealClock::now() + std::chrono::milliseconds(1));

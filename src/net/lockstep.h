@@ -126,6 +126,7 @@ private:
     void WaitForPeers();
     double ScheduleTick() const;
     void Left(const Leave& leave);
+    bool HostEndReached();
     void PaceTo(uint64_t micros);
     void Enter(uint32_t tick);
     void CheckHashes(uint32_t tick);
@@ -153,6 +154,10 @@ private:
     std::map<uint32_t, std::vector<std::pair<uint8_t, uint64_t>>> theirHashes_;
     std::string ended_;
     bool hostLeft_ = false;
+    // The host ended the session with its game at this tick: this machine
+    // plays on up to it with the keys it has, so that both end alike.
+    std::optional<uint32_t> hostEnd_;
+    std::string hostEndWhy_;
     std::vector<std::string> notices_;
     // The machine waited for, and since when, while a wait goes on.
     std::optional<uint8_t> waitingFor_;

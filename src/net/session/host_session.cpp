@@ -356,14 +356,26 @@ int HostSession::InputDelay() const {
 
 void HostSession::Close() {
     if (closed_ || !transport_ || !transport_->Valid()) return;
+    // Every machine gets all the keys the host has, its own and the others'.
+    const uint64_t keysBy = NowMs() + kLastKeysLimitMs;
+    auto allAcked = [&] {
+        for (const Remote& r : remotes_)
+            for (uint8_t p = 0; p < kMaxPeers && r.peer != kNoPeer; ++p)
+                if (p != r.peer && r.out.acked[p] < keys_[p].Length()) return false;
+        return true;
+    };
+    while (!allAcked() && NowMs() < keysBy) Poll(5);
     closed_ = true;
-    for (const Remote& r : remotes_) transport_->DisconnectLater(r.handle, Farewell(LeaveReason::HostEnded));
+    for (const Remote& r : remotes_) transport_->DisconnectLater(r.handle, Farewell(LeaveReason::HostEnded, tick_));
     transport_->Flush();
     uint64_t until = NowMs() + kFarewellLimitMs;
     while (!remotes_.empty() && NowMs() < until) {
         for (TransportEvent& e : transport_->Service(10))
             if (e.kind == TransportEvent::Kind::Disconnect) Forget(e.peer, LeaveReason::Quit, false);
     }
+    // A machine that did not answer (its game stopped, its link down) still
+    // finds the farewell waiting should it come back.
+    for (const Remote& r : remotes_) transport_->DropNow(r.handle, Farewell(LeaveReason::HostEnded, tick_));
     remotes_.clear();
 }
 

@@ -45,10 +45,10 @@ void JoinSession::Poll(uint32_t timeoutMs) {
                 if (welcomed_) {
                     const LeaveReason reason = LeaveReasonFrom(e.data);
                     if (reason == LeaveReason::HostEnded || reason == LeaveReason::Quit)
-                        End("the host ended the session", true);
+                        End("the host ended the session", true, FarewellTick(FarewellDetail(e.data)));
                     else if (reason == LeaveReason::Silent)
                         End("the host dropped this machine: it heard nothing from it for " +
-                                Seconds(SilentTenthsFrom(e.data) / 10.0),
+                                Seconds(FarewellDetail(e.data) / 10.0),
                             false);
                     else
                         End("lost the link to the host: the connection broke", false);
@@ -218,7 +218,7 @@ void JoinSession::Joined(const Message& m) {
         pongAtMs_ = NowMs();
     } else if (auto* leave = std::get_if<Leave>(&m.body)) {
         lastHeardMs_ = NowMs();
-        if (leave->peer == 0) return End("the host ended the session", true);
+        if (leave->peer == 0) return End("the host ended the session", true, leave->endTick);
         if (leave->peer == me_) return drops_.Add(Drop::BadField);
         peers_.mask &= static_cast<uint8_t>(~(1u << leave->peer));
         owed_[leave->peer] = std::max(owed_[leave->peer], leave->endTick);
@@ -231,12 +231,24 @@ void JoinSession::Joined(const Message& m) {
     lastHeardMs_ = NowMs();
 }
 
-void JoinSession::End(std::string why, bool hostQuit) {
+void JoinSession::End(std::string why, bool hostQuit, uint32_t until) {
     state_ = State::Ended;
     SessionEvent e{SessionEvent::Kind::Ended, 0};
     e.why = std::move(why);
     e.hostQuit = hostQuit;
+    e.until = until;
     events_.push_back(std::move(e));
+}
+
+// The host's farewell gives the low 24 bits of its tick; the rest is this
+// machine's, which is never far from it.
+uint32_t JoinSession::FarewellTick(uint32_t low) const {
+    constexpr uint32_t kSpan = 1u << 24;
+    const int64_t here = tick_;
+    int64_t tick = (here & ~int64_t{kSpan - 1}) | low;
+    if (tick > here + kSpan / 2) tick -= kSpan;
+    if (tick < here - int64_t{kSpan / 2}) tick += kSpan;
+    return static_cast<uint32_t>(std::max<int64_t>(tick, 0));
 }
 
 void JoinSession::SendKeys(const KeyRun& run, int delay) {
@@ -291,6 +303,10 @@ std::optional<double> JoinSession::HostTick(double speed) const {
 
 void JoinSession::Close() {
     if (!transport_ || !transport_->Valid()) return;
+    // The host gets all this machine's keys, to hand on to the others.
+    for (const uint64_t by = NowMs() + kLastKeysLimitMs;
+         state_ == State::Joined && out_.acked[me_] < keys_[me_].Length() && NowMs() < by;)
+        Poll(5);
     if (state_ == State::Joined) {
         state_ = State::Ended;
     } else if (state_ == State::Joining) {
@@ -306,7 +322,7 @@ void JoinSession::Close() {
     while (!gone && NowMs() < until)
         for (TransportEvent& e : transport_->Service(10))
             if (e.kind == TransportEvent::Kind::Disconnect) gone = true;
-    if (!gone) transport_->DropNow(transport_->Server());
+    if (!gone) transport_->DropNow(transport_->Server(), Farewell(LeaveReason::Quit));
 }
 
 std::string_view Describe(JoinSession::State state) {

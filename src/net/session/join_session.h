@@ -81,7 +81,8 @@ private:
     // Whether keys of `peer` reaching `end` may come: a machine in the
     // session, or keys it is owed up to where they end.
     bool MayCome(uint8_t peer, uint64_t end) const;
-    void End(std::string why, bool hostQuit);
+    void End(std::string why, bool hostQuit, uint32_t until = 0);
+    uint32_t FarewellTick(uint32_t low) const;
     void Send(Channel channel, const Message& m);
 
     JoinConfig config_;

@@ -73,7 +73,8 @@ struct SessionEvent {
     Leave leave;
     uint32_t until = 0;
     // Ended: the host ended the session (the game ends as a closed window
-    // ends it), rather than this machine losing its link.
+    // ends it), rather than this machine losing its link; `until` is then
+    // the tick the host's game had come to, which this one plays up to.
     bool hostQuit = false;
     std::string why;
 };
@@ -91,16 +92,20 @@ inline uint64_t NowMs() {
 
 // A leaving machine gives its reason in the transport's farewell, which
 // cannot be overtaken or lost the way a last message before it can: the
-// reason in the low byte, and for a machine dropped as silent, the tenths
-// of a second it was silent above it.
-inline uint32_t Farewell(LeaveReason reason, uint16_t silentTenths = 0) {
-    return static_cast<uint32_t>(reason) | uint32_t{silentTenths} << 8;
+// reason in the low byte, and above it, for a machine dropped as silent,
+// the tenths of a second it was silent; for the host ending the session,
+// the tick its game had come to (modulo 2^24: the ticks of three days).
+inline uint32_t Farewell(LeaveReason reason, uint32_t detail = 0) {
+    return static_cast<uint32_t>(reason) | (detail & 0xFFFFFF) << 8;
 }
 inline LeaveReason LeaveReasonFrom(uint32_t farewell) {
     const uint32_t reason = farewell & 0xFF;
     return reason >= 1 && reason <= kLastLeaveReason ? static_cast<LeaveReason>(reason) : LeaveReason::Disconnected;
 }
-inline uint16_t SilentTenthsFrom(uint32_t farewell) { return static_cast<uint16_t>(farewell >> 8); }
+inline uint32_t FarewellDetail(uint32_t farewell) { return farewell >> 8; }
+// Before saying goodbye, a machine gives the others this long to
+// acknowledge all its keys, so that every machine plays the same last ones.
+inline constexpr uint32_t kLastKeysLimitMs = 300;
 
 // Seconds for a player to read: "10 s", "2.5 s".
 std::string Seconds(double seconds);
