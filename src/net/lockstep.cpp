@@ -181,6 +181,9 @@ void Lockstep::WaitForPeers() {
         waitingFor_ = WaitingFor(next_);
         if (!waitingFor_) break;
         sleep_(RealClock::now() + std::chrono::milliseconds(1));
+        // A joining machine waiting for the session's past still closes its
+        // ticks as the host's game moves on, so no one waits for it.
+        SendOwn();
         PollNetwork(0);
     }
     const auto waited = RealClock::now() - start;
