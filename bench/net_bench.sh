@@ -2,7 +2,11 @@
 # Network play, measured: a host and one to three joining machines
 # (zelko-netpeer processes) on 127.0.0.1 play a match at real speed, each
 # joining machine through its own impaired link (the tests' relay), for a
-# table of round trips and losses. The round trip varies by the jitter asked
+# table of round trips and losses. With --lab (as root), each machine runs in
+# a network namespace of its own instead, joined to the others by veth pairs
+# through an impairing link: the kernel's netem where the kernel has it, or
+# else zelko-lab-bridge, a switch in a namespace of its own that impairs the
+# frames in user space. The round trip varies by the jitter asked
 # for either way (10 % unless told), and the loss is the share of datagrams
 # lost each way. The host steers the bats so the rally goes on; each joining
 # machine types a bat key every second. Over the rally, for each machine: the
@@ -14,7 +18,7 @@
 # same state hash.
 #
 # Usage: net_bench.sh [--build DIR] [--seconds N] [--machines N] [--rtt "MS ..."]
-#                     [--loss "PCT ..."] [--jitter PCT] [--extra]
+#                     [--loss "PCT ..."] [--jitter PCT] [--extra] [--lab]
 #   --build DIR     the build folder (default: build/ beside bench/)
 #   --seconds N     seconds of rally per setting (default 60, at least 5)
 #   --machines N    machines in the session, 2 to 4 (default 3)
@@ -22,6 +26,8 @@
 #   --loss "..."    losses in % (default "0 1 3 10")
 #   --jitter PCT    how much each round trip varies either way (default 10)
 #   --extra         one more setting: 100 ms, 1 % loss, 2 % duplicated, 5 % reordered
+#   --lab           the machines in network namespaces (addresses 10.77.0.0/24 in
+#                   them only), through netem or zelko-lab-bridge
 # Exit: 0 when every target is met, 1 when one is missed, 2 when the
 # benchmark could not run.
 set -u
@@ -33,9 +39,10 @@ rtts="0 50 100 150 200 300"
 losses="0 1 3 10"
 jitter=10
 extra=""
+lab=""
 usage() {
     echo "net_bench.sh: $1 (usage: net_bench.sh [--build DIR] [--seconds N] [--machines N] [--rtt \"MS ...\"]" \
-        "[--loss \"PCT ...\"] [--jitter PCT] [--extra])" >&2
+        "[--loss \"PCT ...\"] [--jitter PCT] [--extra] [--lab])" >&2
     exit 2
 }
 number() { [[ $2 =~ ^[0-9]+$ ]] && [ "$2" -ge "$3" ] && [ "$2" -le "$4" ] || usage "$1 wants a whole number from $3 to $4, not '$2'"; }
@@ -58,6 +65,7 @@ while [ $# -gt 0 ]; do
         ;;
     --jitter) [ $# -ge 2 ] || usage "missing value after --jitter"; number "$1" "$2" 0 100; jitter=$2; shift 2 ;;
     --extra) extra=1; shift ;;
+    --lab) lab=1; shift ;;
     *) usage "unknown argument '$1'" ;;
     esac
 done
@@ -76,13 +84,56 @@ max_host_bytes=$((machines == 4 ? 12000 : 4000 * (machines - 1)))
 
 work=$(mktemp -d)
 pids=()
+namespaces=()
+bridge_pid=""
 cleanup() {
-    for p in "${pids[@]}"; do kill -9 "$p" 2>/dev/null; done
+    for p in "${pids[@]}" $bridge_pid; do kill -9 "$p" 2>/dev/null; done
     wait 2>/dev/null
+    for ns in "${namespaces[@]}"; do ip netns del "$ns" 2>/dev/null; done
     rm -rf "$work"
 }
 trap cleanup EXIT
 trap 'exit 2' INT TERM
+
+# The laboratory: machine n in namespace zl<pid>-n at 10.77.0.(n+1), its
+# veth end m<n> there and p<n> in the switch's namespace zl<pid>-s.
+netem=""
+if [ -n "$lab" ]; then
+    [ "$(id -u)" -eq 0 ] || usage "--lab needs root (network namespaces)"
+    command -v ip >/dev/null || usage "--lab needs ip (iproute2)"
+    tag="zl$$"
+    switch_ns="$tag-s"
+    ns_of() { echo "$tag-$1"; }
+    ip netns add "$switch_ns" || usage "cannot make a network namespace"
+    namespaces+=("$switch_ns")
+    ip -n "$switch_ns" link set lo up
+    for ((n = 0; n < machines; n++)); do
+        ns=$(ns_of "$n")
+        ip netns add "$ns" || usage "cannot make a network namespace"
+        namespaces+=("$ns")
+        ip link add "${tag}m$n" netns "$ns" type veth peer name "${tag}p$n" netns "$switch_ns" ||
+            usage "cannot make a veth pair"
+        ip -n "$ns" link set lo up
+        ip -n "$ns" addr add "10.77.0.$((n + 1))/24" dev "${tag}m$n"
+        ip -n "$ns" link set "${tag}m$n" up
+        ip -n "$switch_ns" link set "${tag}p$n" up
+    done
+    # netem where the kernel has it: a Linux bridge joins the ports, and each
+    # joining machine's link is impaired on both its ends.
+    if ip netns exec "$(ns_of 1)" tc qdisc add dev "${tag}m1" root netem delay 1ms 2>/dev/null; then
+        netem=1
+        ip -n "$switch_ns" link add br0 type bridge
+        for ((n = 0; n < machines; n++)); do ip -n "$switch_ns" link set "${tag}p$n" master br0; done
+        ip -n "$switch_ns" link set br0 up
+    else
+        bridge="$build/bench/zelko-lab-bridge"
+        [ -x "$bridge" ] || usage "no netem here, and no $bridge (cmake --build $build --target zelko-lab-bridge)"
+    fi
+fi
+# in_ns N: the command line prefix that runs machine N where it lives.
+in_ns() { [ -n "$lab" ] && echo "ip netns exec $(ns_of "$1")"; }
+# Where machine N reaches the host, and where the host listens.
+address() { if [ -n "$lab" ]; then echo "--address 10.77.0.1"; fi; }
 
 # The game, in virtual milliseconds: Play at 8 s, the match is on by 22 s;
 # the rally that is measured lasts from then on for the seconds asked.
@@ -154,22 +205,59 @@ finish solo
 solo_cpu=$(for ((n = 0; n < machines; n++)); do echo "$(field "$work/solo.$n.out" cpu) $(field "$work/solo.$n.out" seconds)"; done |
     awk '{ c += $1; s += $2 } END { printf "%.4f", 100 * c / s }')
 
+# impair ONE-WAY JITTER LOSS DUPLICATE REORDER (ms, ms, shares): the lab's
+# links for the next session, started with it (the switch) or set now
+# (netem, on both ends of each joining machine's link).
+impair() {
+    [ -n "$lab" ] || return 0
+    local n ports=(--port "${tag}p0")
+    for ((n = 1; n < machines; n++)); do
+        if [ -n "$netem" ]; then
+            # netem's jitter goes either way of its delay: the middle of the span.
+            local figures=(delay "$(awk -v d="$1" -v j="$2" 'BEGIN { print d + j / 2 }')ms"
+                "$(awk -v j="$2" 'BEGIN { print j / 2 }')ms" loss "$(awk -v l="$3" 'BEGIN { print 100 * l }')%"
+                duplicate "$(awk -v d="$4" 'BEGIN { print 100 * d }')%" reorder "$(awk -v r="$5" 'BEGIN { print 100 * r }')%")
+            ip netns exec "$(ns_of "$n")" tc qdisc replace dev "${tag}m$n" root netem "${figures[@]}"
+            ip netns exec "$switch_ns" tc qdisc replace dev "${tag}p$n" root netem "${figures[@]}"
+        else
+            ports+=(--port "${tag}p$n:$1,$2,$3,$4,$5")
+        fi
+    done
+    if [ -z "$netem" ]; then
+        # shellcheck disable=SC2046
+        ip netns exec "$switch_ns" "$bridge" --seconds "$limit" "${ports[@]}" >"$work/bridge.out" 2>&1 &
+        bridge_pid=$!
+        sleep 0.2
+    fi
+}
+
 # session NAME IMPAIR: the host, and each other machine through a link of its
 # own impaired as IMPAIR (one-way ms, jitter ms, loss, duplicated, reordered).
 session() {
     local name=$1 impair=$2 port n
     port=$(port)
     pids=()
-    (cd "$build" && exec "$peer" --host "$port" K7QZ-M2XA --wait-for $((machines - 1)) "${host_keys[@]}" "${ends[@]}" \
-        "${stats[@]}" --limit "$limit") >"$work/$name.0.out" 2>&1 &
+    # shellcheck disable=SC2086
+    impair ${impair//,/ }
+    local through=(--impair "$impair")
+    [ -n "$lab" ] && through=()
+    # shellcheck disable=SC2046
+    (cd "$build" && exec $(in_ns 0) "$peer" --host "$port" K7QZ-M2XA $(address) --wait-for $((machines - 1)) \
+        "${host_keys[@]}" "${ends[@]}" "${stats[@]}" --limit "$limit") >"$work/$name.0.out" 2>&1 &
     pids+=($!)
     sleep 0.3
     for ((n = 1; n < machines; n++)); do
-        (cd "$build" && exec "$peer" --join "$port" K7QZ-M2XA --impair "$impair" "${joiner_keys[@]}" "${stats[@]}" \
-            --limit "$limit") >"$work/$name.$n.out" 2>&1 &
+        # shellcheck disable=SC2046
+        (cd "$build" && exec $(in_ns "$n") "$peer" --join "$port" K7QZ-M2XA $(address) "${through[@]}" \
+            "${joiner_keys[@]}" "${stats[@]}" --limit "$limit") >"$work/$name.$n.out" 2>&1 &
         pids+=($!)
     done
     finish "$name"
+    if [ -n "$bridge_pid" ]; then
+        kill "$bridge_pid" 2>/dev/null
+        wait "$bridge_pid" 2>/dev/null
+        bridge_pid=""
+    fi
 }
 
 # The end every machine printed, without its stall count.
@@ -235,7 +323,9 @@ done
 [ -n "$extra" ] && cell "rtt100-mixed" 100 1 2 5
 echo "load after: $(cut -d' ' -f1-3 /proc/loadavg)" >&2
 
-echo "Network play: $machines machines on 127.0.0.1, each joining machine through its own impaired link (each way:"
+where="on 127.0.0.1, each joining machine through its own impaired link"
+[ -n "$lab" ] && where="each in a network namespace, each joining machine's link impaired by ${netem:+netem}${netem:-zelko-lab-bridge}"
+echo "Network play: $machines machines $where (each way:"
 echo "half the round trip, +-$jitter % of it, the loss given); $seconds s of rally each, at real speed. Figures are"
 echo "host / joining machines (the most of them). Bytes a second each way on the wire: UDP and IP headers"
 echo "counted. CPU: each machine's main thread against the game alone ($solo_cpu % of a core), in % of a core."

@@ -5,7 +5,10 @@
 //
 //   zelko-netpeer --host PORT CODE [--wait-for N] [options]
 //   zelko-netpeer --join PORT CODE [options]
-//   options: --key MS:KEY ... (typed here at the game's virtual time)
+//   options: --address A     (host there, or join the host there, instead of
+//                             127.0.0.1: the network laboratory's
+//                             namespaces)
+//            --key MS:KEY ... (typed here at the game's virtual time)
 //            --speed X        (play X times faster than real time)
 //            --record FILE    (keep the session as a recording)
 //            --time HH:MM:SS  (host: the time of day the game starts at)
@@ -98,6 +101,7 @@ std::pair<uint8_t, uint8_t> ParseKey(const std::string& name) {
 
 struct Options {
     bool host = false;
+    std::string address = "127.0.0.1";
     uint16_t port = 0;
     std::string code;
     int waitFor = 0;
@@ -134,6 +138,8 @@ Options Parse(int argc, char** argv) {
                 o.host = arg == "--host";
                 o.port = static_cast<uint16_t>(std::stoi(value(a)));
                 o.code = value(a);
+            } else if (arg == "--address") {
+                o.address = value(a);
             } else if (arg == "--wait-for") {
                 o.waitFor = std::stoi(value(a));
             } else if (arg == "--limit") {
@@ -197,6 +203,7 @@ Options Parse(int argc, char** argv) {
     if (o.code.empty() != o.solo) Fail("one of --host, --join or --solo is needed");
     if (!(o.speed > 0)) Fail("--speed must be above 0");
     if (o.outage && !o.impair) Fail("--outage needs --impair");
+    if (o.impair && o.address != "127.0.0.1") Fail("--impair relays on 127.0.0.1 only");
     return o;
 }
 
@@ -456,7 +463,7 @@ int main(int argc, char** argv) {
     std::string error;
     if (o.host) {
         std::optional<net::HostSession> session = net::HostSession::Open(
-            {"127.0.0.1", o.port, *code, kVersion, platform::HundredthsSinceMidnight(o.time), o.outageLimitMs}, error);
+            {o.address, o.port, *code, kVersion, platform::HundredthsSinceMidnight(o.time), o.outageLimitMs}, error);
         if (!session) Fail(error);
         // The test's machines are all in before the game starts when asked.
         const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
@@ -481,7 +488,7 @@ int main(int argc, char** argv) {
     if (o.impair) relay.emplace(o.port, *o.impair);
     const uint16_t port = relay ? relay->Port() : o.port;
     std::optional<net::JoinSession> session =
-        net::JoinSession::Start({"127.0.0.1", port, *code, kVersion, o.outageLimitMs}, error);
+        net::JoinSession::Start({o.address, port, *code, kVersion, o.outageLimitMs}, error);
     if (!session) Fail(error);
     while (session->GetState() == net::JoinSession::State::Joining) {
         EndIfSignalled();
