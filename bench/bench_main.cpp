@@ -157,11 +157,11 @@ void MeasureComposition() {
 // --- 2. one frame through the colour table and the scaler ---------------------
 
 void MeasureScaler() {
-    using namespace platform::sdl;
+    using namespace platform;
     constexpr int kW = 1280, kH = 960;
     SharpScaler scaler;
     scaler.Resize(kW, kH);
-    const platform::sdl::PixelLayout layout{16, 8, 0, 0xFF000000u};
+    const PixelLayout layout{16, 8, 0, 0xFF000000u};
     ColourTable colours{};
     const double tableNs = NsPerCall([&] { BuildColourTable(gs.gamePalette, layout, colours); }, 2000);
     std::vector<uint32_t> out(static_cast<std::size_t>(kW) * kH);

@@ -24,7 +24,6 @@ for p in "${wanted[@]}"; do
 done
 [ ${#missing[@]} -eq 0 ] && exit 0
 
-echo "Installing Debian packages: ${missing[*]}"
 if [ "$(id -u)" -eq 0 ]; then
   as_root=()
 elif command -v sudo >/dev/null; then
@@ -34,5 +33,20 @@ else
   exit 1
 fi
 export DEBIAN_FRONTEND=noninteractive
-"${as_root[@]}" apt-get update -qq
-"${as_root[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+# One line a step; the package manager's own output (a thousand lines for
+# the test packages) goes to a log, shown only when a step fails.
+log=$(mktemp "${TMPDIR:-/tmp}/zelko-install-deps.XXXXXX")
+echo "Installing ${#missing[@]} Debian packages (full log: $log): ${missing[*]}"
+step() {
+  local what=$1
+  shift
+  echo "  $what"
+  if ! "$@" >>"$log" 2>&1; then
+    echo "$what failed; the end of the log ($log):" >&2
+    tail -n 40 "$log" >&2
+    exit 1
+  fi
+}
+step "updating the package lists" "${as_root[@]}" apt-get update
+step "installing the packages" "${as_root[@]}" apt-get install -y --no-install-recommends "${missing[@]}"
+echo "  done"

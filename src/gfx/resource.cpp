@@ -48,25 +48,19 @@ const char* KindOfFile(mode_t mode) {
 }
 
 // The game never writes the file, so it asks for reading only: a
-// write-protected copy loads. When the current folder has none, the copy
-// installed with the program is read. Anything but a regular file is refused
-// before the first read: opening does not wait for a FIFO's writer, and no
-// read can block on a pipe or a terminal.
+// write-protected copy loads. It is looked for in the current folder, then
+// beside the program, then in the folder it was installed with. Anything but
+// a regular file is refused before the first read: opening does not wait
+// for a FIFO's writer, and no read can block on a pipe or a terminal.
 void OpenResource(const void* where) {
     constexpr int kFlags = O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY;
-    int fd = open(kResourceName, kFlags);
-    int err = fd < 0 ? errno : 0;
-    std::string installed;
-    if (err == ENOENT && !(installed = platform::InstalledDataFolder()).empty()) {
-        fd = open((installed + "/" + kResourceName).c_str(), kFlags);
-        err = fd < 0 ? errno : 0;
-    }
+    std::string missing;
+    const std::string path = platform::FindDataFile(kResourceName, &missing);
+    if (path.empty()) Fail(kErrFileNotFound, missing, where);
+    const int fd = open(path.c_str(), kFlags);
     if (fd < 0) {
-        const std::string notFound = installed.empty() ? "not found in the current directory"
-                                                       : "not found in the current directory nor in " + installed;
-        Fail(ErrorNumber(err),
-             err == ENOENT ? notFound : std::strerror(err) + (installed.empty() ? "" : " (in " + installed + ")"),
-             where);
+        const int err = errno;
+        Fail(ErrorNumber(err), std::strerror(err) + (path == kResourceName ? "" : " (" + path + ")"), where);
     }
     gs.resourceFile = fd;
     struct stat st {};

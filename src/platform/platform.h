@@ -67,10 +67,16 @@ void DacWrite(uint8_t value);
 // 256 x (red, green, blue), each 0..63.
 const uint8_t* DacTable();
 
-// --- installed files -----------------------------------------------------------
+// --- the game's files ---------------------------------------------------------
 // The folder the game's data was installed in, found from where the program
 // itself lies; empty when there is none to look in.
 std::string InstalledDataFolder();
+// Where the game's data file `name` is: in the current folder, else beside
+// the program, else in the installed data folder (the rule of
+// platform/data_files.h, the same for every program). The bare name when it
+// is in the current folder; empty when it is in none of them, with
+// `missing`, when given, set to one line naming the places looked in.
+std::string FindDataFile(std::string_view name, std::string* missing);
 
 // --- console and program end -------------------------------------------------
 // Text to the console the game was started from, flushed at once.

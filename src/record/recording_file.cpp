@@ -92,11 +92,17 @@ std::string WriteFileAtomically(const std::string& path, const std::vector<uint8
     return {};
 }
 
-PicFingerprint FingerprintOfGamePic() {
-    PicFingerprint here = FingerprintOf("ZELKO.PIC");
-    if (here.size != PicFingerprint::kMissing) return here;
-    const std::string installed = platform::InstalledDataFolder();
-    return installed.empty() ? here : FingerprintOf(installed + "/ZELKO.PIC");
+PicFingerprint FingerprintOfGamePic(std::string* missing) {
+    const std::string path = platform::FindDataFile("ZELKO.PIC", missing);
+    return path.empty() ? PicFingerprint{} : FingerprintOf(path);
+}
+
+std::string CheckCompatibleHere(const Recording& recording) {
+    std::string missing;
+    const PicFingerprint here = FingerprintOfGamePic(&missing);
+    std::string error = CheckCompatible(recording, here);
+    if (!error.empty() && !missing.empty()) return "recorded with a ZELKO.PIC, which is " + missing;
+    return error;
 }
 
 PicFingerprint FingerprintOf(const std::string& path) {

@@ -21,8 +21,13 @@ std::string WriteFileAtomically(const std::string& path, const std::vector<uint8
 
 // The size and CRC-32 of a ZELKO.PIC (kMissing when it cannot be read).
 PicFingerprint FingerprintOf(const std::string& path);
-// The fingerprint of the ZELKO.PIC the game reads: the one in the current
-// folder, else the installed one.
-PicFingerprint FingerprintOfGamePic();
+// The fingerprint of the ZELKO.PIC the game reads, found where the game
+// finds it (platform::FindDataFile); when there is none, `missing`, if
+// given, names the places looked in.
+PicFingerprint FingerprintOfGamePic(std::string* missing = nullptr);
+// Whether this build can replay the recording with the ZELKO.PIC the game
+// reads: empty, or why not in one line (naming the places looked in when
+// there is none).
+std::string CheckCompatibleHere(const Recording& recording);
 
 }  // namespace record

@@ -1,15 +1,21 @@
 // Checks on ZELKO.PIC as the build draws it: the layout the game reads, and
 // the places where the game's way of drawing needs the art to fit.
+#include "mkpic/artwork.h"
+
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
+
+#include "mkpic/draw/font.h"
 
 namespace {
 
@@ -351,6 +357,183 @@ TEST_F(ArtworkTest, BonusRowsAreSolid) {
     };
     for (const Span& s : spans)
         for (int x = s.x; x < s.x + s.w; ++x) EXPECT_NE(Sheet(x, s.y), 0) << "at " << x << "," << s.y;
+}
+
+// ---------------------------------------------------------------- words ----
+// What the pictures say, read from the texts the generator placed: the
+// artwork drawn here is the build's ZELKO.PIC byte for byte, and each text's
+// glyphs are still whole in the file's picture.
+
+// One line of a picture as a player reads it, left to right: words, and
+// keys as "[ESC]".
+struct Line {
+    int y = 0;
+    std::vector<std::string> parts;
+    std::string Text() const {
+        std::string t;
+        for (const std::string& p : parts) t += (t.empty() ? "" : " ") + p;
+        return t;
+    }
+};
+
+bool IsKey(const std::string& part) { return part.front() == '['; }
+
+// The texts inside a rectangle, in lines: a key's legend and the words
+// beside it stand a row or two apart, a line further down starts a new one.
+std::vector<Line> Lines(const mkpic::Canvas& c, Rect r) {
+    std::vector<const mkpic::PlacedText*> in;
+    for (const mkpic::PlacedText& t : c.texts)
+        if (t.x >= r.x && t.x < r.x + r.w && t.y >= r.y && t.y < r.y + r.h) in.push_back(&t);
+    std::stable_sort(in.begin(), in.end(), [](auto* a, auto* b) { return a->y < b->y; });
+    std::vector<Line> lines;
+    std::vector<std::vector<const mkpic::PlacedText*>> groups;
+    for (const mkpic::PlacedText* t : in) {
+        if (groups.empty() || t->y > groups.back().front()->y + 3) groups.emplace_back();
+        groups.back().push_back(t);
+    }
+    for (auto& g : groups) {
+        std::stable_sort(g.begin(), g.end(), [](auto* a, auto* b) { return a->x < b->x; });
+        Line line{g.front()->y, {}};
+        for (const mkpic::PlacedText* t : g) line.parts.push_back(t->onKey ? "[" + t->text + "]" : t->text);
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+// The moments of the game a screen names keys for.
+const std::set<std::string> kMoments = {"IN THE MENUS", "IN A RALLY", "AFTER A RALLY"};
+
+// What each key does, by the moment it is named under: a line that is only
+// a moment starts one; words before a line's first key name a moment for
+// that line alone. A key's meaning is the words after it, up to the next key.
+struct KeyMeaning {
+    std::string moment, key, words;
+};
+
+std::vector<KeyMeaning> Meanings(const std::vector<Line>& lines) {
+    std::vector<KeyMeaning> out;
+    std::string moment;
+    for (const Line& line : lines) {
+        if (kMoments.count(line.Text())) {
+            moment = line.Text();
+            continue;
+        }
+        std::string lineMoment = moment, lead;
+        size_t k = 0;
+        for (; k < line.parts.size() && !IsKey(line.parts[k]); ++k) lead += (lead.empty() ? "" : " ") + line.parts[k];
+        if (!lead.empty() && k < line.parts.size()) lineMoment = lead;
+        for (; k < line.parts.size(); ++k) {
+            if (!IsKey(line.parts[k])) continue;
+            std::string words;
+            for (size_t w = k + 1; w < line.parts.size() && !IsKey(line.parts[w]); ++w)
+                words += (words.empty() ? "" : " ") + line.parts[w];
+            out.push_back({lineMoment, line.parts[k], words});
+        }
+    }
+    return out;
+}
+
+// Keys that share their words with the next key ("[Q] [ESC] QUIT") get them.
+std::vector<KeyMeaning> Filled(std::vector<KeyMeaning> m) {
+    for (size_t k = m.size(); k-- > 1;)
+        if (m[k - 1].words.empty() && m[k - 1].moment == m[k].moment) m[k - 1].words = m[k].words;
+    return m;
+}
+
+bool Quits(const std::string& words) { return words.rfind("QUIT", 0) == 0; }
+
+class ArtworkWordsTest : public ArtworkTest {
+protected:
+    static void SetUpTestSuite() {
+        ArtworkTest::SetUpTestSuite();
+        art_ = new mkpic::Artwork(mkpic::DrawArtwork());
+    }
+    static void TearDownTestSuite() {
+        delete art_;
+        art_ = nullptr;
+    }
+    static mkpic::Artwork* art_;
+};
+
+mkpic::Artwork* ArtworkWordsTest::art_ = nullptr;
+
+constexpr Rect kScorePanel{200, 0, 120, 200};
+constexpr Rect kCardKeys{160, 22, 160, 120};  // the card's column of keys
+
+TEST_F(ArtworkWordsTest, TextsAreWholeInTheFile) {
+    ASSERT_TRUE(mkpic::ResourceBytes(*art_) == file_) << "the artwork drawn here is not the build's ZELKO.PIC";
+    const mkpic::Canvas* pictures[3] = {&art_->menuPicture, &art_->fieldPicture, &art_->creditsPicture};
+    for (int n = 0; n < 3; ++n) {
+        mkpic::Canvas shown(320, 200);
+        std::copy_n(file_.begin() + n * kPictureBytes, kPictureBytes, shown.pixels.begin());
+        EXPECT_FALSE(pictures[n]->texts.empty()) << "picture " << n;
+        for (const mkpic::PlacedText& t : pictures[n]->texts) {
+            const mkpic::Mask m = t.large ? mkpic::LargeTextMask(t.text) : mkpic::TextMask(t.text);
+            EXPECT_EQ(mkpic::InkUnder(shown, m, t.x, t.y), t.ink)
+                << "picture " << n << ": \"" << t.text << "\" at " << t.x << "," << t.y << " is covered";
+        }
+    }
+}
+
+TEST_F(ArtworkWordsTest, ScorePanelSaysWhatEscDoesInARallyAndAfterIt) {
+    // The panel is on screen all through a rally: a key named there with no
+    // moment reads as what it does now.
+    const std::vector<KeyMeaning> panel = Meanings(Lines(art_->fieldPicture, kScorePanel));
+    std::map<std::string, std::string> esc;
+    for (const KeyMeaning& m : panel) {
+        EXPECT_TRUE(kMoments.count(m.moment))
+            << m.key << " " << m.words << " stands under no moment: '" << m.moment << "'";
+        if (m.key == "[ESC]") esc[m.moment] = m.words;
+    }
+    // In a rally Esc ends the program at once; after one it is the menu.
+    ASSERT_TRUE(esc.count("IN A RALLY")) << "the panel does not say what Esc does in a rally";
+    EXPECT_TRUE(Quits(esc["IN A RALLY"])) << esc["IN A RALLY"];
+    ASSERT_TRUE(esc.count("AFTER A RALLY"));
+    EXPECT_NE(esc["AFTER A RALLY"].find("MENU"), std::string::npos) << esc["AFTER A RALLY"];
+}
+
+TEST_F(ArtworkWordsTest, PanelAndCardAgreeOnEveryKey) {
+    const std::vector<KeyMeaning> panel = Meanings(Lines(art_->fieldPicture, kScorePanel));
+    const std::vector<KeyMeaning> card = Filled(Meanings(Lines(art_->creditsPicture, kCardKeys)));
+    int compared = 0;
+    for (const KeyMeaning& p : panel)
+        for (const KeyMeaning& c : card) {
+            if (p.moment != c.moment || p.key != c.key) continue;
+            ++compared;
+            SCOPED_TRACE(p.moment + " " + p.key + ": panel '" + p.words + "', card '" + c.words + "'");
+            EXPECT_EQ(Quits(p.words), Quits(c.words));
+            EXPECT_EQ(p.words.find("MENU") != std::string::npos, c.words.find("MENU") != std::string::npos);
+            EXPECT_EQ(p.words.find("BALL") != std::string::npos, c.words.find("BALL") != std::string::npos);
+        }
+    EXPECT_GE(compared, 3) << "the panel's keys are not on the card";
+}
+
+TEST_F(ArtworkWordsTest, MenuNamesTheCardItOpensAndTheCardItsWayBack) {
+    // The menu's items, top to bottom, and the keys that choose them.
+    std::vector<std::string> items;
+    for (const mkpic::PlacedText& t : art_->menuPicture.texts)
+        if (t.large) items.push_back(t.text);
+    ASSERT_EQ(items.size(), 4u);
+    std::string title;
+    for (const mkpic::PlacedText& t : art_->creditsPicture.texts)
+        if (t.large) title = t.text;
+    // C, the third item, shows the card: it is called by the card's title.
+    EXPECT_EQ(items[2], title);
+    // The card's menu keys call each item what the menu calls it.
+    const std::vector<KeyMeaning> card = Filled(Meanings(Lines(art_->creditsPicture, kCardKeys)));
+    const char* keys[4] = {"[P]", "[O]", "[C]", "[Q]"};
+    for (int k = 0; k < 4; ++k) {
+        auto named = std::find_if(card.begin(), card.end(),
+                                  [&](const KeyMeaning& m) { return m.moment == "IN THE MENUS" && m.key == keys[k]; });
+        ASSERT_NE(named, card.end()) << keys[k];
+        EXPECT_EQ(named->words, items[k]) << keys[k];
+    }
+    // Any key leaves the card: said beside its title, outside the moments of play.
+    const std::vector<KeyMeaning> top = Meanings(Lines(art_->creditsPicture, {0, 0, 320, 22}));
+    EXPECT_TRUE(std::any_of(top.begin(), top.end(), [](const KeyMeaning& m) {
+        return m.key == "[ANY KEY]" && !kMoments.count(m.moment) &&
+               (m.words == "BACK" || m.words.find("MENU") != std::string::npos);
+    })) << "the card does not say how to leave it";
 }
 
 TEST(ArtworkGenerator, DrawsTheSameFileEveryTime) {

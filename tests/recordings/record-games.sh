@@ -12,11 +12,12 @@
 # builds.)
 # Run it when the game's behaviour changes on purpose, then check the new
 # files in with the change.
-here=$(cd "$(dirname "$0")" && pwd)
+# (window_lib.sh sets `here` to its own folder.)
+recordings=$(cd "$(dirname "$0")" && pwd)
 build_arg=${1:?usage: $0 BUILD-DIR [NAME]...}
 shift
-source "$here/../window/window_lib.sh" "$build_arg"
-out=${ZELKO_RECORDINGS_OUT:-$here}
+source "$recordings/../window/window_lib.sh" "$build_arg"
+out=${ZELKO_RECORDINGS_OUT:-$recordings}
 wanted=("${@:-match-2p options-hidden-key rally-4p-bonus}")
 wanted=(${wanted[@]})
 

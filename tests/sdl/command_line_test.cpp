@@ -4,7 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
 #include <optional>
+#include <regex>
+#include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -80,6 +85,11 @@ TEST(CommandLine, ParsesEveryOptionAndNamesWhatIsWrong) {
         {{"--window", "99999999999x480"}, none, "'99999999999x480' is not WIDTHxHEIGHT"},
         {{"--window", "319x240"}, none, "319x240 is outside 320x240"},
         {{"--window", "320x239"}, none, "320x239 is outside 320x240"},
+        {{"--window", "7680x4320"}, With(false, false, false, WindowSize{7680, 4320}), ""},
+        {{"--window", "7681x4320"}, none, "7681x4320 is outside 320x240 to 7680x4320"},
+        {{"--window", "7680x4321"}, none, "7680x4321 is outside 320x240 to 7680x4320"},
+        {{"--window", "320x4320"}, With(false, false, false, WindowSize{320, 4320}), ""},
+        {{"--window", "16384x16384"}, none, "16384x16384 is outside"},
         {{"--window", "16385x960"}, none, "16385x960 is outside"},
         {{"--window", "0x0"}, none, "0x0 is outside"},
         {{"--window="}, none, "'' is not WIDTHxHEIGHT"},
@@ -154,6 +164,56 @@ TEST(CommandLine, VersionStartsWithTheGamesBannerAndNamesTheBuild) {
     const std::string version = platform::sdl::VersionText();
     EXPECT_EQ(version.rfind("ZELKO 1.00\nbuild ", 0), 0u) << version;
     EXPECT_EQ(version.back(), '\n');
+}
+
+// The lines of a text between a line that starts with `from` and the next
+// line that starts with `to`, or the next empty one when `to` is empty.
+std::vector<std::string> Section(const std::string& text, const std::string& from, const std::string& to) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    bool inside = false;
+    for (std::string line; std::getline(in, line);) {
+        if (inside && (to.empty() ? line.empty() : line.starts_with(to))) break;
+        if (inside) lines.push_back(line);
+        if (line.starts_with(from)) inside = true;
+    }
+    return lines;
+}
+
+std::set<std::string> Matches(const std::vector<std::string>& lines, const std::regex& pattern) {
+    std::set<std::string> found;
+    for (const std::string& line : lines)
+        for (std::sregex_iterator m(line.begin(), line.end(), pattern), end; m != end; ++m) found.insert((*m)[1]);
+    return found;
+}
+
+// The manual page tells what --help tells: the same options and the same
+// exit statuses, so that neither falls behind the other.
+TEST(CommandLine, ManualPageNamesEveryOptionAndExitStatusOfTheHelp) {
+    std::ifstream in(ZELKO_SOURCE_DIR "/packaging/zelko.6");
+    ASSERT_TRUE(in) << "no manual page";
+    std::string man{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    man = std::regex_replace(man, std::regex(R"(\\-)"), "-");
+    const std::string help = platform::sdl::HelpText();
+    const std::regex option(R"((--[a-z]+))");
+
+    const std::set<std::string> helpOptions = Matches(Section(help, "Options:", ""), option);
+    // In the manual, an option is the tag of an entry: the line after .TP.
+    std::set<std::string> manOptions;
+    const std::vector<std::string> entries = Section(man, ".SH OPTIONS", ".SH ");
+    for (size_t k = 1; k < entries.size(); ++k)
+        if (entries[k - 1] == ".TP")
+            for (const std::string& o : Matches({entries[k]}, option)) manOptions.insert(o);
+    EXPECT_GE(helpOptions.size(), 8u);
+    EXPECT_EQ(manOptions, helpOptions);
+    const std::set<std::string> synopsis = Matches(Section(man, ".SH SYNOPSIS", ".SH "), option);
+    for (const std::string& o : helpOptions) EXPECT_TRUE(synopsis.count(o)) << o << " is not in the synopsis";
+
+    const std::set<std::string> helpCodes = Matches(Section(help, "Exit status:", ""), std::regex(R"(^  (\d+) )"));
+    const std::set<std::string> manCodes =
+        Matches(Section(man, ".SH \"EXIT STATUS\"", ".SH "), std::regex(R"(^\.B (\d+)$)"));
+    EXPECT_GE(helpCodes.size(), 8u);
+    EXPECT_EQ(manCodes, helpCodes);
 }
 
 }  // namespace

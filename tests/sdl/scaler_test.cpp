@@ -10,7 +10,7 @@
 
 namespace {
 
-using namespace platform::sdl;
+using namespace platform;
 
 TEST(Letterbox, FourThreeCentredInAnyWindow) {
     struct Case {

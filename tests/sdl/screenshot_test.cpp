@@ -130,7 +130,7 @@ TEST(Screenshot, WritesTheExactColoursAndTheScaledPictureUnderFreeNames) {
     ASSERT_EQ(h, 200);
     int wrong = 0;
     for (int i = 0; i < platform::kScreenBytes; ++i)
-        for (int k = 0; k < 3; ++k) wrong += exact[i * 3 + k] != platform::sdl::Expand6(shot.dac[shot.vram[i] * 3 + k]);
+        for (int k = 0; k < 3; ++k) wrong += exact[i * 3 + k] != platform::Expand6(shot.dac[shot.vram[i] * 3 + k]);
     EXPECT_EQ(wrong, 0);
     const auto scaled = ReadRgb(t.path / (stem + "-1000x750.png"), w, h);
     EXPECT_EQ(w, 1000);

@@ -208,6 +208,31 @@ TEST(Terminal, RunTimeErrorReportsOnBothStreams) {
     EXPECT_EQ(o.err, "zelko: ZELKO.PIC: No such file or directory\n");
 }
 
+// Where the program started without a display puts its temporary files.
+std::string gNoDisplayTemp;
+
+TEST(Terminal, WithoutADisplayTheGamesOwnLineIsAllThatIsSaid) {
+    // No display of any kind, nor a session's runtime folder (a plain
+    // console, a remote shell): the libraries SDL asks say nothing before
+    // the game's line, and nothing is left behind.
+    char folder[] = "/tmp/zelko-no-display-XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    gNoDisplayTemp = folder;
+    ChildOutcome o = RunInChild(
+        [] {
+            for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER", "XDG_RUNTIME_DIR"})
+                unsetenv(name);
+            setenv("TMPDIR", gNoDisplayTemp.c_str(), 1);
+            execl(ZELKO_PROGRAM, ZELKO_PROGRAM, static_cast<char*>(nullptr));
+            _exit(127);
+        },
+        true);
+    EXPECT_TRUE(WIFEXITED(o.status) && WEXITSTATUS(o.status) == 1) << o.status << ": " << o.err;
+    EXPECT_EQ(o.out.rfind("ZELKO 1.00\n", 0), 0u) << o.out;
+    EXPECT_EQ(o.err, "zelko: no display to open the window on (is DISPLAY set?)\n");
+    EXPECT_EQ(rmdir(folder), 0) << "the program left files in " << folder;
+}
+
 TEST(Terminal, KeysTypedBeforeTheStartReachTheBuffer) {
     // Down, q, Esc on its own: typed while the program was still loading.
     ChildOutcome o = RunInChild(

@@ -9,7 +9,7 @@
 
 namespace {
 
-using namespace platform::sdl;
+using namespace platform;
 using platform::kScreenHeight;
 using platform::kScreenWidth;
 

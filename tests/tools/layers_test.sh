@@ -31,7 +31,8 @@ done
 while IFS= read -r line; do
   echo "host-neutral code reaches into a host: $line" >&2
   fail=1
-done < <(grep -rnE '#include (<SDL|"platform/(sdl|headless)/)' platform/picture platform/input 2>/dev/null || true)
+done < <(grep -rnE '#include (<SDL|"platform/(sdl|headless)/)' platform/*.h platform/*.cpp platform/picture platform/input \
+  2>/dev/null || true)
 
 [ $fail -eq 0 ] && echo "every floor includes only what lies below it"
 exit $fail

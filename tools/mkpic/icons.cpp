@@ -58,9 +58,9 @@ std::vector<uint8_t> DrawIcon(const Artwork& art, int size) {
         x = std::clamp(x, 0, menu.width - 1);
         y = std::clamp(y, 0, menu.height - 1);
         const uint8_t c = menu.At(x, y);
-        return std::array<int, 3>{platform::sdl::Expand6(art.menuPalette[c * 3]),
-                                  platform::sdl::Expand6(art.menuPalette[c * 3 + 1]),
-                                  platform::sdl::Expand6(art.menuPalette[c * 3 + 2])};
+        return std::array<int, 3>{platform::Expand6(art.menuPalette[c * 3]),
+                                  platform::Expand6(art.menuPalette[c * 3 + 1]),
+                                  platform::Expand6(art.menuPalette[c * 3 + 2])};
     };
     std::vector<uint8_t> rgb(static_cast<size_t>(size) * size * 3);
     const double step = side / size;  // picture columns per icon pixel

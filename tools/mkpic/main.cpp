@@ -12,8 +12,22 @@
 #include "icons.h"
 #include "preview.h"
 
+namespace {
+
+constexpr const char* kUsage =
+    "usage: zelko-mkpic OUT | zelko-mkpic --preview DIR | zelko-mkpic --icons DIR HEADER\n"
+    "Draws ZELKO.PIC, the game's pictures, sprites and palettes, into OUT;\n"
+    "--preview writes PNG previews of them into DIR; --icons writes the\n"
+    "desktop icons into DIR and the window's icon into HEADER.\n";
+
+}  // namespace
+
 int main(int argc, char** argv) {
     const std::string first = argc > 1 ? argv[1] : "";
+    if ((first == "--help" || first == "-h") && argc == 2) {
+        std::fputs(kUsage, stdout);
+        return std::fflush(stdout) == 0 ? 0 : 1;
+    }
     if (first == "--icons" && argc == 4) {
         std::string error;
         if (mkpic::WriteIcons(mkpic::DrawArtwork(), argv[2], argv[3], &error)) return 0;
@@ -21,8 +35,9 @@ int main(int argc, char** argv) {
         return 1;
     }
     const bool preview = first == "--preview";
-    if ((preview && argc != 3) || (!preview && argc != 2) || first.empty()) {
-        std::fprintf(stderr, "usage: zelko-mkpic OUT | zelko-mkpic --preview DIR | zelko-mkpic --icons DIR HEADER\n");
+    // A word that starts with '-' is an option, never the file to write.
+    if ((preview && argc != 3) || (!preview && argc != 2) || first.empty() || (!preview && first[0] == '-')) {
+        std::fputs(kUsage, stderr);
         return 2;
     }
     const mkpic::Artwork art = mkpic::DrawArtwork();

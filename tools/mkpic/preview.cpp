@@ -30,7 +30,7 @@ bool WriteSheet(const std::string& path, const Canvas& c, const Palette& p) {
         for (int x = 0; x < w; ++x) {
             const uint8_t idx = c.At(x / kSheetScale, y / kSheetScale);
             for (int k = 0; k < 3; ++k)
-                rgb[(static_cast<size_t>(y) * w + x) * 3 + k] = platform::sdl::Expand6(p[idx * 3 + k]);
+                rgb[(static_cast<size_t>(y) * w + x) * 3 + k] = platform::Expand6(p[idx * 3 + k]);
         }
     auto plot = [&](int x, int y, int r, int g, int b) {
         if (x < 0 || y < 0 || x >= w || y >= h) return;
@@ -66,7 +66,7 @@ bool WriteSwatches(const std::string& path, const Palette& p) {
         for (int y = 1; y < kSwatch - 1; ++y)
             for (int x = 1; x < kSwatch - 1; ++x)
                 for (int k = 0; k < 3; ++k)
-                    rgb[(static_cast<size_t>(sy + y) * w + sx + x) * 3 + k] = platform::sdl::Expand6(p[e * 3 + k]);
+                    rgb[(static_cast<size_t>(sy + y) * w + sx + x) * 3 + k] = platform::Expand6(p[e * 3 + k]);
     }
     return platform::WritePngFile(path, w, h, rgb);
 }

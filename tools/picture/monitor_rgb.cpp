@@ -16,7 +16,7 @@ std::vector<uint8_t> IndexedToRgb43(const uint8_t* pixels, int width, int height
         for (int x = 0; x < ow; ++x) {
             const uint8_t c = pixels[sy * width + x / scale];
             uint8_t* out = &rgb[(static_cast<std::size_t>(y) * ow + x) * 3];
-            for (int k = 0; k < 3; ++k) out[k] = platform::sdl::Expand6(dac[c * 3 + k]);
+            for (int k = 0; k < 3; ++k) out[k] = platform::Expand6(dac[c * 3 + k]);
         }
     }
     *outWidth = ow;

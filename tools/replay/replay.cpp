@@ -1,10 +1,10 @@
 // zelko-replay: replays a recording on the headless host as fast as
-// it goes and prints what it came to. Run it from the folder that holds the
-// ZELKO.PIC the game was recorded with, for example build/:
+// it goes and prints what it came to. It reads ZELKO.PIC where the game
+// does: the current folder, its own folder (build/), the installed one.
 //
-//   ./zelko-replay game.zrec            frames, final scores, state hash
-//   ./zelko-replay --verify game.zrec   also checks the recording's own
-//                                          state checks and its end
+//   zelko-replay game.zrec            frames, final scores, state hash
+//   zelko-replay --verify game.zrec   also checks the recording's own
+//                                     state checks and its end
 //
 // Exit codes: 0 done (and, with --verify, everything agreed); 1 the replay
 // differs from the recording (the first frame where it was seen is named);
@@ -30,8 +30,18 @@ constexpr int kExitUnusable = 2;
 
 struct StopAtMismatch {};
 
+constexpr const char* kUsage =
+    "usage: zelko-replay [--verify] FILE\n"
+    "Replays a recording of ZELKO as fast as it goes and prints its frames,\n"
+    "final scores, exit code and state hash; --verify also checks the\n"
+    "recording's own state checks and its end.\n"
+    "ZELKO.PIC is read from the current folder, else from the program's\n"
+    "folder, else from the folder the game was installed with.\n"
+    "Exit status: 0 done, 1 the replay differs from the recording,\n"
+    "2 the file cannot be replayed or the command line is wrong.\n";
+
 [[noreturn]] void Usage(const char* why) {
-    std::fprintf(stderr, "zelko-replay: %s\nusage: zelko-replay [--verify] FILE\n", why);
+    std::fprintf(stderr, "zelko-replay: %s\n%s", why, kUsage);
     std::exit(kExitUnusable);
 }
 
@@ -48,6 +58,10 @@ int main(int argc, char** argv) {
     bool verify = false;
     std::string path;
     for (int a = 1; a < argc; ++a) {
+        if (std::strcmp(argv[a], "--help") == 0 || std::strcmp(argv[a], "-h") == 0) {
+            std::fputs(kUsage, stdout);
+            return std::fflush(stdout) == 0 ? 0 : kExitUnusable;
+        }
         if (std::strcmp(argv[a], "--verify") == 0)
             verify = true;
         else if (argv[a][0] == '-' && argv[a][1] != '\0')
@@ -60,7 +74,7 @@ int main(int argc, char** argv) {
     if (path.empty()) Usage("no recording given");
 
     record::Decoded loaded = record::LoadRecording(path);
-    if (loaded.error.empty()) loaded.error = record::CheckCompatible(loaded.recording, record::FingerprintOfGamePic());
+    if (loaded.error.empty()) loaded.error = record::CheckCompatibleHere(loaded.recording);
     if (!loaded.error.empty()) {
         std::fprintf(stderr, "zelko-replay: %s: %s\n", path.c_str(), loaded.error.c_str());
         return kExitUnusable;

@@ -1,6 +1,6 @@
 // zelko-shot: runs the game on the headless host with a key script and
-// writes PNG screenshots of chosen moments. Run it from the folder that holds
-// ZELKO.PIC, for example build/:
+// writes PNG screenshots of chosen moments. It reads ZELKO.PIC where the
+// game does: the current folder, its own folder (build/), the installed one.
 //
 //   ./zelko-shot --key 8000:p --autoplay f80 --shot 22000:field.png --shot f400:later.png
 //
@@ -53,14 +53,19 @@ std::vector<Shot> shots;
 int scale = 3;
 uint64_t autoplayFrom = 1, autoplayTo = 0;  // presented frames
 
+constexpr const char* kUsage =
+    "usage: zelko-shot [--time HH:MM:SS] [--scale N] [--autoplay fFROM[:fTO]] [--key AT:KEY]...\n"
+    "                  [--replay FILE]\n"
+    "                  --shot AT:FILE.png...\n"
+    "  AT is virtual milliseconds (8000), a frame number (f400), or for a shot\n"
+    "  target, burst or scoreboard; KEY is one character or esc, enter, space,\n"
+    "  backspace, tab, up, down, left, right; N is 1 to 8.\n"
+    "Runs ZELKO headless with the keys (or a recording) and writes the shots.\n"
+    "ZELKO.PIC is read from the current folder, else from the program's\n"
+    "folder, else from the folder the game was installed with.\n";
+
 [[noreturn]] void Usage(const std::string& why) {
-    std::fprintf(stderr,
-                 "zelko-shot: %s\n"
-                 "usage: zelko-shot [--time HH:MM:SS] [--scale N] [--autoplay fFROM[:fTO]] [--key AT:KEY]...\n"
-                 "                  [--replay FILE]\n"
-                 "                  --shot AT:FILE.png...\n"
-                 "  AT is virtual milliseconds (8000) or a frame number (f400)\n",
-                 why.c_str());
+    std::fprintf(stderr, "zelko-shot: %s\n%s", why.c_str(), kUsage);
     std::exit(2);
 }
 
@@ -140,6 +145,10 @@ int main(int argc, char** argv) {
     std::string replay;
     for (int a = 1; a < argc; ++a) {
         std::string opt = argv[a];
+        if (opt == "--help" || opt == "-h") {
+            std::fputs(kUsage, stdout);
+            return std::fflush(stdout) == 0 ? 0 : 2;
+        }
         if (a + 1 >= argc) Usage("missing value after " + opt);
         std::string val = argv[++a];
         if (opt == "--time") {
@@ -178,8 +187,7 @@ int main(int argc, char** argv) {
     record::Decoded recording;
     if (!replay.empty()) {
         recording = record::LoadRecording(replay);
-        if (recording.error.empty())
-            recording.error = record::CheckCompatible(recording.recording, record::FingerprintOfGamePic());
+        if (recording.error.empty()) recording.error = record::CheckCompatibleHere(recording.recording);
         if (!recording.error.empty()) {
             std::fprintf(stderr, "zelko-shot: %s: %s\n", replay.c_str(), recording.error.c_str());
             return 2;

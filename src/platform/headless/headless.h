@@ -52,7 +52,10 @@ const std::string& Console();
 const std::string& ErrorOutput();
 int GraphicsModeSwitches();
 
-// What InstalledDataFolder answers; empty (none) after Reset.
+// Where the program lies and its installed data folder, for FindDataFile
+// and InstalledDataFolder: after Reset those of the running program, as
+// every program of the game finds them. Empty: no such place to look in.
+void SetProgramFolder(std::string folder);
 void SetInstalledDataFolder(std::string folder);
 
 // Hooks, each optional. onPresent runs after a frame reached video memory,

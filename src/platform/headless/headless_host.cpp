@@ -2,6 +2,7 @@
 #include <cstring>
 #include <deque>
 
+#include "platform/data_files.h"
 #include "platform/headless/headless.h"
 #include "platform/machine.h"
 #include "platform/retrace_grid.h"
@@ -27,7 +28,10 @@ struct HostState {
     std::string console;
     std::string errors;
     int graphicsSwitches = 0;
-    std::string dataFolder;
+    // The places a program on this host finds its data in: its own, until
+    // a test sets others.
+    std::string programFolder = platform::RunningProgramFolder();
+    std::string dataFolder = platform::InstalledDataFolderOf(programFolder);
     Observer observer;
     std::function<void()> keyWait;
 };
@@ -82,6 +86,7 @@ void SetKeyWait(std::function<void()> wait) { host.keyWait = std::move(wait); }
 
 void AdvanceClockTo(uint64_t micros) { AdvanceTo(micros); }
 
+void SetProgramFolder(std::string folder) { host.programFolder = std::move(folder); }
 void SetInstalledDataFolder(std::string folder) { host.dataFolder = std::move(folder); }
 
 int RunProgram(void (*entry)()) {
@@ -100,6 +105,10 @@ int RunProgram(void (*entry)()) {
 namespace platform {
 
 std::string InstalledDataFolder() { return headless::host.dataFolder; }
+
+std::string FindDataFile(std::string_view name, std::string* missing) {
+    return FindDataFileIn(name, headless::host.programFolder, headless::host.dataFolder, missing);
+}
 
 using headless::host;
 using headless::ScriptedKey;

@@ -7,7 +7,7 @@
 #include <emmintrin.h>
 #endif
 
-namespace platform::sdl {
+namespace platform {
 
 Rect LetterboxRect(int windowWidth, int windowHeight) {
     if (windowWidth <= 0 || windowHeight <= 0) return {0, 0, 0, 0};
@@ -209,4 +209,4 @@ void SharpScaler::DrawArea(const uint8_t* source, const ColourTable& colours, co
     }
 }
 
-}  // namespace platform::sdl
+}  // namespace platform

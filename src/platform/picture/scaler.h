@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <vector>
 
-namespace platform::sdl {
+namespace platform {
 
 struct Rect {
     int x, y, w, h;
@@ -114,4 +114,4 @@ private:
     int nextScratch_ = 0;
 };
 
-}  // namespace platform::sdl
+}  // namespace platform

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace platform::sdl {
+namespace platform {
 
 namespace {
 
@@ -76,4 +76,4 @@ int MergeTileAreas(const TileMask& tiles, int requestCost, AreaList& areas) {
     return count;
 }
 
-}  // namespace platform::sdl
+}  // namespace platform

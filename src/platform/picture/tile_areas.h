@@ -10,7 +10,7 @@
 #include "platform/picture/scaler.h"
 #include "platform/platform.h"
 
-namespace platform::sdl {
+namespace platform {
 
 inline constexpr int kTile = 8;
 inline constexpr int kTileColumns = kScreenWidth / kTile;
@@ -27,4 +27,4 @@ using AreaList = std::array<Rect, kMaxAreas>;
 // saves, and all become one when that is cheaper still.
 int MergeTileAreas(const TileMask& tiles, int requestCost, AreaList& areas);
 
-}  // namespace platform::sdl
+}  // namespace platform

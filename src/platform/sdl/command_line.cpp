@@ -27,6 +27,8 @@ struct OptionRow {
 
 bool ParseNumber(std::string_view digits, int& out);
 
+std::string SizeText(WindowSize size) { return std::to_string(size.width) + "x" + std::to_string(size.height); }
+
 // A network session takes its keys from the machines; a replay from the
 // recording alone.
 std::string NetworkConflicts(const Options& o) {
@@ -51,13 +53,14 @@ constexpr OptionRow kOptions[] = {
          o.fullscreen = true;
          return std::string();
      }},
-    {"--window", 0, "WIDTHxHEIGHT", 1, 0, "open a window of this size in pixels, at least 320x240",
+    {"--window", 0, "WIDTHxHEIGHT", 1, 0, "open a window of this size in pixels, 320x240 to 7680x4320",
      [](Options& o, std::span<const std::string_view> values) {
          auto size = ParseWindowSize(values[0]);
          if (!size) return "--window: '" + std::string(values[0]) + "' is not WIDTHxHEIGHT, for example 1280x960";
          if (size->width < kSmallestWindow.width || size->height < kSmallestWindow.height ||
-             size->width > kLargestWindowSide || size->height > kLargestWindowSide)
-             return "--window: " + std::string(values[0]) + " is outside 320x240 to 16384x16384";
+             size->width > kLargestWindow.width || size->height > kLargestWindow.height)
+             return "--window: " + std::string(values[0]) + " is outside " + SizeText(kSmallestWindow) + " to " +
+                    SizeText(kLargestWindow);
          o.window = size;
          return std::string();
      }},
@@ -193,8 +196,8 @@ std::string HelpText() {
     std::string text =
         "Usage: zelko [OPTION]...\n"
         "ZELKO, a bat-and-ball game for 2 to 4 players on one keyboard.\n"
-        "ZELKO.PIC is read from the current folder, else from the folder the\n"
-        "game was installed with.\n"
+        "ZELKO.PIC is read from the current folder, else from the program's\n"
+        "folder, else from the folder the game was installed with.\n"
         "\n"
         "Options:\n";
     for (const auto& row : kOptions) {
@@ -214,9 +217,12 @@ std::string HelpText() {
         "  P1 (top)     1 left, 2 right      P2 (bottom)  Left, Right\n"
         "  P3 (left)    0 up, P down         P4 (right)   G up, V down\n"
         "  A key starts a bat moving; the same key again stops it.\n"
-        "  Menu: Up, Down, Enter or Space; P play, O options, C credits, Q quit.\n"
+        "  Menu: Up, Down, Enter or Space; P play, O options, C how to play\n"
+        "  and credits, Q quit.\n"
         "  Esc leaves a rally; Alt+Enter switches full screen;\n"
         "  F12 saves a screenshot in the pictures folder.\n"
+        "  Pads: up to four, one bat each in the order they connect;\n"
+        "  A or Start is Enter, B or Back is Esc.\n"
         "\n"
         "Exit status:\n"
         "  0    the game ended normally\n"

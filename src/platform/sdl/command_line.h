@@ -17,9 +17,11 @@ struct WindowSize {
     bool operator==(const WindowSize&) const = default;
 };
 
-// The smallest and largest window a player may ask for.
+// The smallest and largest window a player may ask for: the largest is what
+// the biggest displays show (8K), so that neither the window's picture nor
+// a screenshot of it takes more memory and time than a real screen needs.
 inline constexpr WindowSize kSmallestWindow{320, 240};
-inline constexpr int kLargestWindowSide = 16384;
+inline constexpr WindowSize kLargestWindow{7680, 4320};
 
 // Where --join goes: a machine's name or address, its port, the join code.
 struct JoinTarget {

@@ -160,7 +160,7 @@ void HandleEvent(const SDL_Event& event) {
                 if (!event.key.repeat) gHost.window->ToggleFullscreen();
             } else if (sdl::IsScreenshotKey(key.sym)) {
                 if (!event.key.repeat) {
-                    const sdl::Rect shown = gHost.window->PictureArea();
+                    const Rect shown = gHost.window->PictureArea();
                     sdl::TakeScreenshot(TheMachine(), shown.w, shown.h);
                 }
             } else if (pressed) {

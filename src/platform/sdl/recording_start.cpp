@@ -28,7 +28,7 @@ std::string StartRecorder(const Options& options) {
     if (!options.record.empty()) record::StartRecording(options.record);
     if (options.replay.empty()) return {};
     record::Decoded loaded = record::LoadRecording(options.replay);
-    if (loaded.error.empty()) loaded.error = record::CheckCompatible(loaded.recording, record::FingerprintOfGamePic());
+    if (loaded.error.empty()) loaded.error = record::CheckCompatibleHere(loaded.recording);
     if (!loaded.error.empty()) return options.replay + ": " + loaded.error;
     record::OnReplayFailure(ReplayCannotGoOn);
     record::OnMismatch(ReplayDiffers);

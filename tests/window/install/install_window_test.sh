@@ -4,8 +4,8 @@
 # pass their validators, the icons have their sizes. Then the installed
 # program, started by the menu entry's command from a folder without
 # ZELKO.PIC, shows the menu with the game's icon on its window; a ZELKO.PIC
-# in the current folder still wins; with neither, run-time error 2 names
-# both places.
+# in the current folder still wins; with none, run-time error 2 names the
+# places looked in.
 # Usage: install_window_test.sh BUILD-DIR
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/../window_lib.sh" "${1:-}"
@@ -97,7 +97,8 @@ code=$?
 [ "$code" -eq 2 ] || fail "with no ZELKO.PIC anywhere: exit code $code, want 2"
 grep -q '^Runtime error 2 at ' "$work/out" || fail "no run-time error report"
 reason=$(cat "$work/err")
-[[ "$reason" == *"current directory"* && "$reason" == *"$prefix/share/games/zelko"* ]] ||
-    fail "the reason line does not name both places: $reason"
+[[ "$reason" == *"$work/home (the current folder)"* && "$reason" == *"$prefix/games (the program's folder)"* &&
+    "$reason" == *"$prefix/share/games/zelko (the installed data folder)"* ]] ||
+    fail "the reason line does not name the three places: $reason"
 [ "$(wc -l <"$work/err")" -eq 1 ] || fail "more than one reason line"
 pass "neither: $(grep "^Runtime" "$work/out") $reason"

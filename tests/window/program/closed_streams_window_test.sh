@@ -10,13 +10,18 @@ source "$here/../window_lib.sh" "$@"
 play="$work/play"
 mkdir "$play"
 closed=""
+# A copy of the program in a folder of its own, so that the only ZELKO.PIC
+# it can find is the one in the folder it runs in (none lies beside it nor
+# in its installed data folder).
+mkdir "$work/games"
+cp "$build/zelko" "$work/games/zelko"
 
 start_game() {
     rm -f "$work/out" "$work/err"
     case $closed in
-        0) (cd "$play" && exec "$build/zelko") <&- >"$work/out" 2>"$work/err" & ;;
-        1) (cd "$play" && exec "$build/zelko") </dev/null >&- 2>"$work/err" & ;;
-        2) (cd "$play" && exec "$build/zelko") </dev/null >"$work/out" 2>&- & ;;
+        0) (cd "$play" && exec "$work/games/zelko") <&- >"$work/out" 2>"$work/err" & ;;
+        1) (cd "$play" && exec "$work/games/zelko") </dev/null >&- 2>"$work/err" & ;;
+        2) (cd "$play" && exec "$work/games/zelko") </dev/null >"$work/out" 2>&- & ;;
     esac
     game_pid=$!
 }
@@ -50,7 +55,7 @@ for closed in 0 1 2; do
             fi
         fi
         if [ "$closed" != 2 ] && [ "$ending" = error ]; then
-            grep -qxE 'zelko: ZELKO\.PIC: not found in the current directory nor in /.*/share/games/zelko' "$work/err" ||
+            grep -qxE 'zelko: ZELKO\.PIC: not found in /.* \(the current folder\), /.* \(the program.s folder\) nor /.*/share/games/zelko \(the installed data folder\)' "$work/err" ||
                 fail "want the reason line on the error stream ($name)"
         fi
         pass "$name: exit code $code$([ "$closed" != 1 ] && echo ", \"$(tail -n1 "$work/out")\"")"

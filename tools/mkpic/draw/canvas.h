@@ -3,15 +3,29 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace mkpic {
 
-// An indexed image: one palette index per pixel, rows top to bottom.
+// A text as it was drawn: the words a picture shows, where, and the colours
+// its glyphs took (in the order of the mask's set pixels), so that a check
+// can read a picture's words and tell that nothing drawn later covers them.
+struct PlacedText {
+    int x = 0, y = 0;  // the glyph mask's top-left corner
+    std::string text;
+    bool large = false;  // twice the size (LargeTextMask)
+    bool onKey = false;  // the legend of a keyboard key
+    std::vector<uint8_t> ink;
+};
+
+// An indexed image: one palette index per pixel, rows top to bottom, and
+// the texts drawn on it in the order they were drawn.
 struct Canvas {
     int width = 0;
     int height = 0;
     std::vector<uint8_t> pixels;
+    std::vector<PlacedText> texts;
 
     Canvas(int w, int h, uint8_t fill = 0);
     bool Inside(int x, int y) const { return x >= 0 && y >= 0 && x < width && y < height; }

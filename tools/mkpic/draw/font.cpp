@@ -125,8 +125,24 @@ void DrawMask(Canvas& c, const Mask& m, int x, int y, const TextStyle& style) {
     }
 }
 
+std::vector<uint8_t> InkUnder(const Canvas& c, const Mask& m, int x, int y) {
+    std::vector<uint8_t> ink;
+    for (int j = 0; j < m.height; ++j)
+        for (int i = 0; i < m.width; ++i)
+            if (m.At(i, j)) ink.push_back(c.Inside(x + i, y + j) ? c.At(x + i, y + j) : 0);
+    return ink;
+}
+
 void DrawText(Canvas& c, int x, int y, std::string_view text, const TextStyle& style) {
-    DrawMask(c, TextMask(text), x, y, style);
+    const Mask m = TextMask(text);
+    DrawMask(c, m, x, y, style);
+    c.texts.push_back({x, y, std::string(text), false, false, InkUnder(c, m, x, y)});
+}
+
+void DrawLargeText(Canvas& c, int x, int y, std::string_view text, const TextStyle& style) {
+    const Mask m = LargeTextMask(text);
+    DrawMask(c, m, x, y, style);
+    c.texts.push_back({x, y, std::string(text), true, false, InkUnder(c, m, x, y)});
 }
 
 void DrawText(Canvas& c, int x, int y, std::string_view text, uint8_t colour) {

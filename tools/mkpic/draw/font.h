@@ -33,8 +33,12 @@ struct TextStyle {
 };
 
 void DrawMask(Canvas& c, const Mask& m, int x, int y, const TextStyle& style);
+// The glyph pixels of a mask at (x, y) as the canvas holds them now.
+std::vector<uint8_t> InkUnder(const Canvas& c, const Mask& m, int x, int y);
 void DrawText(Canvas& c, int x, int y, std::string_view text, const TextStyle& style);
 void DrawText(Canvas& c, int x, int y, std::string_view text, uint8_t colour);
+// The text at twice the size (LargeTextMask), top-left at (x, y).
+void DrawLargeText(Canvas& c, int x, int y, std::string_view text, const TextStyle& style);
 // Centred on column cx.
 void DrawTextCentred(Canvas& c, int cx, int y, std::string_view text, const TextStyle& style);
 

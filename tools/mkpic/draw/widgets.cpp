@@ -61,6 +61,7 @@ int Keycap(Canvas& c, int x, int y, std::string_view legend) {
     VLine(c, x + w - 2, y + 1, y + kKeycapHeight - 3, RampAt(pal::kGrey, 15, 8));
     HLine(c, x + 1, x + w - 2, y + kKeycapHeight - 2, RampAt(pal::kGrey, 15, 6));
     DrawText(c, x + 3, y + 1, legend, RampAt(pal::kNavy, 16, 1));
+    c.texts.back().onKey = true;
     return w;
 }
 

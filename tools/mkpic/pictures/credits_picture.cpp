@@ -141,8 +141,9 @@ void DrawMenuKeys(Canvas& c) {
     DrawText(c, x, 27, "IN THE MENUS", Heading());
     KeyLine(c, x, 37, {"P"}, "PLAY");
     KeyLine(c, x2, 37, {"O"}, "OPTIONS");
-    KeyLine(c, x, 49, {"C"}, "CREDITS");
-    KeyLine(c, x2, 49, {"Q", "ESC"}, "QUIT");
+    // As the menu names it; too wide for the first column.
+    KeyLine(c, x, 49, {"Q", "ESC"}, "QUIT");
+    KeyLine(c, x2, 49, {"C"}, "HOW TO PLAY");
     KeyLine(c, x, 61, {kUpKey, kDownKey}, "PICK AN ITEM");
     KeyLine(c, x, 73, {"ENTER", "SPACE"}, "CHOOSE IT");
     DrawText(c, x, 88, "IN A RALLY", Heading());
@@ -151,6 +152,19 @@ void DrawMenuKeys(Canvas& c) {
     DrawText(c, x, 112, "AFTER A RALLY", Heading());
     KeyLine(c, x, 122, {"ANY KEY"}, "NEXT BALL");
     KeyLine(c, x, 134, {"ESC"}, "BACK TO THE MENU");
+}
+
+// Any key closes the card: said on a plate of its own beside the title,
+// where the eye looks for the way out, clear of the stars.
+void DrawWayBack(Canvas& c) {
+    constexpr int kPlateY = 2, kFrame = 3, kGap = 4;
+    const std::string_view back = "BACK";
+    const int w = 2 * kFrame + 2 + KeycapWidth("ANY KEY") + kGap + TextWidth(back) + 2;
+    const int x = kCardX + kCardW - w;
+    RaisedPanel(c, x, kPlateY, w, kKeycapHeight + 2 * kFrame, RampAt(pal::kNavy, 16, 1));
+    const int keyX = x + kFrame + 2;
+    Keycap(c, keyX, kPlateY + kFrame, "ANY KEY");
+    DrawText(c, keyX + KeycapWidth("ANY KEY") + kGap, kPlateY + kFrame + 2, back, Body());
 }
 
 void DrawScoring(Canvas& c) {
@@ -187,8 +201,8 @@ Canvas DrawCreditsPicture() {
     title.rows = RampRows(pal::kFire, 16, 15, 7, 14);
     title.outline = 0;
     title.shadow = RampAt(pal::kViolet, 16, 4);
-    const Mask t = LargeTextMask("HOW TO PLAY");
-    DrawMask(c, t, 160 - t.width / 2, 5, title);
+    DrawLargeText(c, 160 - LargeTextMask("HOW TO PLAY").width / 2, 5, "HOW TO PLAY", title);
+    DrawWayBack(c);
 
     RaisedPanel(c, kCardX, kCardY, kCardW, kCardH, RampAt(pal::kNavy, 16, 1));
     DrawMiniField(c);

@@ -154,10 +154,14 @@ void DrawLamps(Canvas& c) {
     static_assert(kLampY >= kBoardTop && kLampY + 5 <= kBoardBottom);
 }
 
-// The bonus target and what it is worth, below the scoreboard's rows.
+// The bonus target and what it is worth, under the logo: above the
+// scoreboard's rows, which it would cross.
+constexpr int kBonusKeyTop = 33, kBonusKeyH = 21;
+static_assert(kBonusKeyTop + kBonusKeyH <= kBoardTop);
+
 void DrawBonusKey(Canvas& c) {
-    constexpr int kTop = kBoardBottom + 1;
-    Well(c, 212, kTop, 96, 21, RampAt(pal::kNavy, 16, 1));
+    constexpr int kTop = kBonusKeyTop;
+    Well(c, 212, kTop, 96, kBonusKeyH, RampAt(pal::kNavy, 16, 1));
     DrawBonusTarget(c, 222 - 12, kTop + 3 - 6);
     TextStyle small;
     small.rows = RampRows(pal::kTeal, 16, 15, 11, kFontHeight);
@@ -168,39 +172,47 @@ void DrawBonusKey(Canvas& c) {
     DrawText(c, 303 - TextWidth("CORE +3"), kTop + 12, "CORE +3", rule);
 }
 
-// After a rally the field stands still until a key: say which key does what.
-void DrawRoundEndKeys(Canvas& c) {
-    constexpr int kTop = 171;
+// What Esc does depends on the moment, so the keys stand under the moment
+// they are for: in a rally Esc quits the game; after one the field stands
+// still until a key, and there Esc goes back to the menu. Below the
+// scoreboard's rows.
+void DrawKeys(Canvas& c) {
+    constexpr int kLeft = 210, kRight = 310;
+    constexpr int kRallyY = kBoardBottom + 3, kAfterY = kRallyY + 16;
+    constexpr int kKeysY = kAfterY + kFontHeight + 2;
+    static_assert(kKeysY + 2 * kKeycapHeight + 1 <= 197, "the keys stand inside the panel's frame");
+    TextStyle head;
+    head.rows = RampRows(pal::kGrey, 15, 14, 9, kFontHeight);
+    head.shadow = 0;
     TextStyle text;
     text.rows = {RampAt(pal::kGrey, 15, 13)};
     text.shadow = 0;
-    const int anyW = KeycapWidth("ANY KEY");
-    Keycap(c, 212, kTop, "ANY KEY");
-    DrawText(c, 212 + anyW + 4, kTop + 2, "NEXT BALL", text);
-    Keycap(c, 212, kTop + kKeycapHeight + 1, "ESC");
-    DrawText(c, 212 + KeycapWidth("ESC") + 4, kTop + kKeycapHeight + 3, "MENU", text);
+
+    DrawText(c, kLeft, kRallyY + 2, "IN A RALLY", head);
+    const int quitX = kRight - TextWidth("QUITS");
+    Keycap(c, quitX - 4 - KeycapWidth("ESC"), kRallyY, "ESC");
+    DrawText(c, quitX, kRallyY + 2, "QUITS", text);
+
+    DrawTextCentred(c, 260, kAfterY, "AFTER A RALLY", head);
+    const int headHalf = TextWidth("AFTER A RALLY") / 2;
+    for (int side = -1; side <= 1; side += 2) {
+        const int inner = 260 + side * (headHalf + 4), outer = 260 + side * 50;
+        HLine(c, inner, outer, kAfterY + 3, RampAt(pal::kGunmetal, 6, 5));
+        HLine(c, inner, outer, kAfterY + 4, RampAt(pal::kGunmetal, 6, 0));
+    }
+    Keycap(c, kLeft + 2, kKeysY, "ANY KEY");
+    DrawText(c, kLeft + 2 + KeycapWidth("ANY KEY") + 4, kKeysY + 2, "NEXT BALL", text);
+    Keycap(c, kLeft + 2, kKeysY + kKeycapHeight + 1, "ESC");
+    DrawText(c, kLeft + 2 + KeycapWidth("ESC") + 4, kKeysY + kKeycapHeight + 3, "MENU", text);
 }
 
 void DrawPanel(Canvas& c) {
     DrawPanelBackground(c);
-    DrawLogo(c, 261, 10, 3);
-    TextStyle head;
-    head.rows = RampRows(pal::kGrey, 15, 14, 9, kFontHeight);
-    head.shadow = 0;
-    // Above the scoreboard's rows, shadow included.
-    constexpr int kHeadY = 44;
-    static_assert(kHeadY + kFontHeight < kBoardTop);
-    DrawTextCentred(c, 260, kHeadY, "SCORES", head);
-    const int headHalf = TextWidth("SCORES") / 2;
-    for (int side = -1; side <= 1; side += 2) {
-        const int inner = 260 + side * (headHalf + 6), outer = 260 + side * 48;
-        HLine(c, inner, outer, kHeadY + 3, RampAt(pal::kGunmetal, 6, 5));
-        HLine(c, inner, outer, kHeadY + 4, RampAt(pal::kGunmetal, 6, 0));
-    }
+    DrawLogo(c, 261, 7, 3);
+    DrawBonusKey(c);
     DrawLamps(c);
     for (int p = 0; p < 4; ++p) DrawPlayerBox(c, p);
-    DrawBonusKey(c);
-    DrawRoundEndKeys(c);
+    DrawKeys(c);
 }
 
 }  // namespace

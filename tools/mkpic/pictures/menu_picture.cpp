@@ -15,7 +15,9 @@ constexpr int kBoxY = 88;
 constexpr int kBoxW = 220;
 constexpr int kBoxH = 86;
 
-constexpr const char* kItems[4] = {"PLAY", "OPTIONS", "CREDITS", "QUIT"};
+// The third item (C) opens the card that tells how to play (the credits
+// close it): named for what a newcomer looks for there.
+constexpr const char* kItems[4] = {"PLAY", "OPTIONS", "HOW TO PLAY", "QUIT"};
 
 constexpr int kHorizonY = 172;
 
@@ -145,9 +147,9 @@ Canvas DrawMenuPicture() {
     item.rows = RampRows(pal::kFire, 16, 15, 7, 14);
     item.shadow = RampAt(pal::kViolet, 16, 3);
     for (int k = 0; k < 4; ++k) {
-        const Mask m = LargeTextMask(kItems[k]);
+        const int w = LargeTextMask(kItems[k]).width, h = 2 * kFontHeight;
         const int cursorMid = kMenuCursorTop + kMenuCursorStep * k + kCursorSize / 2;
-        DrawMask(c, m, 161 - m.width / 2, cursorMid - m.height / 2, item);
+        DrawLargeText(c, 161 - w / 2, cursorMid - h / 2, kItems[k], item);
     }
 
     DrawFootTag(c, 7, "V1.00");

@@ -137,10 +137,10 @@ constexpr int kValueBoxRoom = 2;
 constexpr int kValueBoxX = kLimitDigitX - 5, kValueBoxW = 82, kValueBoxH = kOptionDigit + 2 * kValueBoxRoom + 2;
 constexpr int ValueBoxTop(int digitY) { return digitY - kValueBoxRoom - 1; }
 constexpr int kWordGap = 5;  // between a value and its word, as between two words
-// The hidden lights run along the DONE row, as wide as the value boxes.
+// The hidden marks run along the DONE row, as wide as the value boxes.
 constexpr int kLedCount = 10, kLedPitch = 8, kLedSize = 6;
 constexpr int kLedX = kValueBoxX + (kValueBoxW - kLedCount * kLedPitch) / 2;
-constexpr int kLedY = kItemTop[3];
+constexpr int kLedY = kItemTop[3] - 1;
 static_assert(kValueBoxX + kValueBoxW <= kLimitAreaX + kLimitAreaW, "the limit area holds the box's right edge");
 static_assert(ValueBoxTop(kLimitDigitY) < kLimitAreaY &&
                   ValueBoxTop(kLimitDigitY) + kValueBoxH - 1 > kLimitAreaY + kLimitAreaH - 1,
@@ -153,6 +153,24 @@ std::vector<uint8_t> OptionDigitRows() { return RampRows(pal::kFire, 16, 15, 9, 
 
 void ValueBox(Canvas& c, int digitY) {
     Well(c, kValueBoxX, ValueBoxTop(digitY), kValueBoxW, kValueBoxH, ValueWellFill());
+}
+
+// Ten hidden marks, one per speed gain 0..9: black in the menu palette, so
+// only the hidden key's flash shows which of them is meant. Unlit, they are
+// the slots of a vent grille, a fitting of the panel that asks for no label.
+void DrawHiddenMarks(Canvas& p) {
+    constexpr int kPlateY = kLedY - 2, kPlateH = kLedSize + 4;
+    Well(p, kValueBoxX, kPlateY, kValueBoxW, kPlateH, RampAt(pal::kSteel, 16, 2), RampAt(pal::kSteel, 16, 0),
+         RampAt(pal::kSteel, 16, 6));
+    for (int k = 0; k < kLedCount; ++k) {
+        const uint8_t slot = static_cast<uint8_t>(pal::kHidden + k);
+        // A slanted slot three pixels wide, its lower lip catching the light.
+        for (int j = 0; j < kLedSize; ++j) {
+            const int x = kLedX + kLedPitch * k + 1 + (kLedSize - 1 - j) / 2;
+            for (int i = 0; i < 3; ++i) p.Set(x + i, kLedY + j, slot);
+            p.Set(x + 3, kLedY + j, RampAt(pal::kSteel, 16, 5));
+        }
+    }
 }
 
 // The panel with either "0 POINTS" after the place of the limit's tens digit
@@ -180,10 +198,7 @@ Canvas OptionsPanel(bool noLimit) {
     }
     ValueBox(p, kServeDigitY);
     DrawText(p, kServeDigitX - kWordGap - TextWidth("LEVEL"), kServeDigitY, "LEVEL", word);
-    // Ten hidden lights, one per speed gain 0..9: black in the menu palette,
-    // so only the hidden key's flash shows which of them is meant.
-    for (int k = 0; k < kLedCount; ++k)
-        Well(p, kLedX + kLedPitch * k, kLedY, kLedSize, kLedSize, static_cast<uint8_t>(pal::kHidden + k));
+    DrawHiddenMarks(p);
     return p;
 }
 

@@ -1,9 +1,12 @@
 #include "platform/sdl/picture/window.h"
 
 #include <SDL_syswm.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -30,6 +33,40 @@ void SetIcon(SDL_Window* window) {
 
 void Window::SetFirstPlacement(const WindowPlacement& placement) { gPlacement = placement; }
 
+namespace {
+
+// With no display named at all and no XDG_RUNTIME_DIR (no desktop session:
+// a plain console, a remote shell), SDL still asks the Wayland library for
+// its default display, and the library prints a complaint of its own about
+// the variable on the error stream, before the game can say in its own line
+// that there is no display. While SDL looks, an empty private folder stands
+// in for the variable: no Wayland display is there either, and the library
+// finds none without a word. (With a display named nothing is done: SDL
+// then finds it without that complaint.)
+class QuietDisplaySearch {
+public:
+    QuietDisplaySearch() {
+        if (SDL_getenv("XDG_RUNTIME_DIR") || SDL_getenv("DISPLAY") || SDL_getenv("WAYLAND_DISPLAY")) return;
+        std::error_code ec;
+        std::string pattern = (std::filesystem::temp_directory_path(ec) / "zelko-XXXXXX").string();
+        if (ec || !mkdtemp(pattern.data())) return;
+        folder_ = pattern;
+        setenv("XDG_RUNTIME_DIR", folder_.c_str(), 1);
+    }
+    ~QuietDisplaySearch() {
+        if (folder_.empty()) return;
+        unsetenv("XDG_RUNTIME_DIR");
+        rmdir(folder_.c_str());
+    }
+    QuietDisplaySearch(const QuietDisplaySearch&) = delete;
+    QuietDisplaySearch& operator=(const QuietDisplaySearch&) = delete;
+
+private:
+    std::string folder_;
+};
+
+}  // namespace
+
 VideoSystem::VideoSystem() {
     // Ctrl+C in the terminal ends the program, it does not close the window.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
@@ -39,7 +76,10 @@ VideoSystem::VideoSystem() {
     SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
     // Before SDL's own, which passes on to them what it does not handle.
     x11::InstallErrorHandlers();
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) Fail("cannot start the display");
+    {
+        QuietDisplaySearch quiet;
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) Fail("cannot start the display");
+    }
     // Without a display SDL falls back to drawing nowhere; a game nobody can
     // see is no use, unless someone asked for exactly that.
     const char* driver = SDL_GetCurrentVideoDriver();
@@ -75,7 +115,8 @@ Window::Window() {
     window_ = SDL_CreateWindow("ZELKO", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.width, size.height,
                                SDL_WINDOW_RESIZABLE);
     if (!window_) Fail("cannot open the window");
-    SDL_SetWindowMinimumSize(window_, 320, 240);
+    SDL_SetWindowMinimumSize(window_, kSmallestWindow.width, kSmallestWindow.height);
+    SDL_SetWindowMaximumSize(window_, kLargestWindow.width, kLargestWindow.height);
     x11::Watch(window_);
     SetIcon(window_);
     // As Alt+Enter does it, so that it works without a window manager too
