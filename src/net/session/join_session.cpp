@@ -75,7 +75,9 @@ void JoinSession::Poll(uint32_t timeoutMs) {
     if (now - lastHeardMs_ > outageLimitMs_) {
         transport_->DropNow(transport_->Server());
         connected_ = false;
-        End("lost the link to the host: nothing heard from it for " + Seconds((now - lastHeardMs_) / 1000.0), false);
+        // In whole tenths, as the host counts its silences: it was at least that long.
+        End("lost the link to the host: nothing heard from it for " + Seconds((now - lastHeardMs_) / 100 / 10.0),
+            false);
         return;
     }
     const bool measuring = state_ == State::Joining;
