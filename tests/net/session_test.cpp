@@ -425,5 +425,28 @@ INSTANTIATE_TEST_SUITE_P(Cases, NetOutage,
                                                "the host dropped this machine: it heard nothing from it for 1."}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+TEST(NetJoin, GetsInThroughALinkThatLosesAFifthOfTheDatagrams) {
+    // Each of these joins loses some of its handshake, its join request or
+    // the answer, and has to wait for the transport's resends: it gets in
+    // all the same, and is not told the host did not answer.
+    for (uint32_t round = 0; round < 4; ++round) {
+        Lan lan;
+        std::vector<std::unique_ptr<ImpairedLink>> links;
+        for (uint32_t i = 0; i < 3; ++i) {
+            links.push_back(
+                std::make_unique<ImpairedLink>(lan.host->Port(), Impairment{0, 0, 0.2, 0, 0, 10 * round + i}));
+            lan.StartJoin("K7QZ-M2XA", kVersion, links.back()->Port());
+        }
+        lan.PumpUntil(
+            [&] {
+                return std::none_of(lan.joiners.begin(), lan.joiners.end(),
+                                    [](auto& j) { return j->GetState() == State::Joining; });
+            },
+            kJoinAnswerLimitMs + 3000);
+        for (auto& j : lan.joiners)
+            EXPECT_EQ(j->GetState(), State::Joined) << "round " << round << ": " << j->Failure();
+    }
+}
+
 }  // namespace
 }  // namespace zelko_test

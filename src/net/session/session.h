@@ -39,10 +39,14 @@ inline constexpr uint32_t kKeysIntervalMs = 45;
 inline constexpr int kHashRepeats = 3;
 // The host re-sends who is in the session with fresh link figures this often.
 inline constexpr uint32_t kPeerListIntervalMs = 1000;
-// A connection that has not asked to join by then is closed.
-inline constexpr uint32_t kJoinRequestLimitMs = 2000;
+// A connection that has not asked to join by then is closed. The transport
+// sends a lost request again after a wait that doubles each time, from half
+// a second: on a link that loses a fifth of its datagrams, the handshake, a
+// join request or its answer is lost two or three times in a row now and
+// then, and the join must still get in.
+inline constexpr uint32_t kJoinRequestLimitMs = 5000;
 // A joining machine that has no answer by then gives up.
-inline constexpr uint32_t kJoinAnswerLimitMs = 5000;
+inline constexpr uint32_t kJoinAnswerLimitMs = 10000;
 // Saying goodbye waits at most this long for the other side's receipt.
 inline constexpr uint32_t kFarewellLimitMs = 500;
 // The transport's own limit lies this far above the session's, so the
