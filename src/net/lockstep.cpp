@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/platform.h"
 #include "platform/retrace_grid.h"
 #include "record/state_hash.h"
 
@@ -20,8 +21,13 @@ constexpr std::size_t kMaxTyped = 64;
 constexpr uint32_t kIdleTicksForDelayChange = 140;
 // State hashes are kept this many intervals for a late machine's to meet.
 constexpr uint32_t kHashesKept = 64;
+// A wait this long is shown to the player, with what is known of the link.
+constexpr auto kWaitShown = std::chrono::seconds(1);
+constexpr uint32_t kSilenceShownMs = 1000;
 
 std::string Machine(uint8_t peer) { return peer == 0 ? "the host" : "machine " + std::to_string(peer + 1); }
+
+std::string WholeSeconds(uint32_t ms) { return Seconds(ms / 1000); }
 
 }  // namespace
 
@@ -54,33 +60,56 @@ void Lockstep::Take(const SessionEvent& e) {
     Stream& s = streams_[e.peer % kMaxPeers];
     switch (e.kind) {
         case Kind::PeerJoined: s.member = true; break;
-        case Kind::PeerLeft: s.member = false; break;
-        case Kind::Inputs:
-            if (e.peer != me_) s.member = true;
-            for (std::size_t i = 0; i < e.inputs.ticks.size(); ++i) {
-                const uint32_t tick = e.inputs.firstTick + static_cast<uint32_t>(i);
-                if (e.inputs.ticks[i].empty()) continue;
+        case Kind::PeerLeft: Left(e.leave); break;
+        case Kind::KeysOwed: s.owed = std::max(s.owed, e.until); break;
+        case Kind::Keys:
+            for (const TickKeys& t : e.run.keyed) {
                 // The session hands on ticks in order and never one that every
                 // machine did not wait for; keys for a tick played already
                 // would mean the machines no longer agree.
-                if (tick < next_) {
+                if (t.tick < next_) {
                     ended_ =
-                        "keys of " + Machine(e.peer) + " came for tick " + std::to_string(tick) + ", already played";
+                        "keys of " + Machine(e.peer) + " came for tick " + std::to_string(t.tick) + ", already played";
                     return;
                 }
-                s.keys[tick] = e.inputs.ticks[i];
+                s.keys[t.tick] = t.keys;
             }
-            s.known = std::max<uint32_t>(s.known, e.inputs.firstTick + static_cast<uint32_t>(e.inputs.ticks.size()));
+            s.known = std::max<uint32_t>(s.known, static_cast<uint32_t>(e.run.End()));
+            // How early they came: the sender scheduled the first of them
+            // `delay` ticks before its tick; this machine needs it at its tick.
+            if (e.delay >= 0 && e.peer != me_) link_.NoteTransit(e.peer, e.delay - (e.run.first - ScheduleTick()));
             break;
         case Kind::StateHash:
             theirHashes_[e.hash.tick].emplace_back(e.peer, e.hash.hash);
             CheckHashes(e.hash.tick);
             break;
-        case Kind::HostLeft:
-            hostLeft_ = true;
-            ended_ = "the host ended the session";
+        case Kind::Ended:
+            if (e.hostQuit && e.until > next_) {
+                hostEnd_ = e.until;
+                hostEndWhy_ = e.why;
+                break;
+            }
+            hostLeft_ = e.hostQuit;
+            ended_ = e.why;
             break;
     }
+}
+
+// A machine that left plays on here until the tick its keys end at, so
+// that every machine plays the same keys of it.
+void Lockstep::Left(const Leave& leave) {
+    Stream& s = streams_[leave.peer % kMaxPeers];
+    s.member = false;
+    s.owed = std::max(s.owed, leave.endTick);
+    const std::string who = Machine(leave.peer);
+    if (leave.reason != LeaveReason::Silent)
+        notices_.push_back(who + " left: " + std::string(Describe(leave.reason)));
+    else if (me_ == 0)
+        notices_.push_back("dropped " + who + ": nothing heard from it for " + Seconds(leave.silentTenths / 10.0) +
+                           "; playing on without it");
+    else
+        notices_.push_back(who + " was dropped: the host heard nothing from it for " +
+                           Seconds(leave.silentTenths / 10.0) + "; playing on without it");
 }
 
 void Lockstep::PollNetwork(uint32_t timeoutMs) {
@@ -89,56 +118,106 @@ void Lockstep::PollNetwork(uint32_t timeoutMs) {
 }
 
 // Closes this machine's ticks up to the input delay ahead; what was typed
-// since goes into the last of them.
+// since goes into the last of them. A joining machine that is behind the
+// host's game (it catches up after joining) closes them from where the
+// host's game stands: no key typed here can go in earlier, and the others
+// need not wait for it to catch up.
 void Lockstep::SendOwn() {
-    const uint32_t target = next_ + static_cast<uint32_t>(delay_);
+    uint32_t from = next_;
+    if (const std::optional<double> host = link_.HostTick(speed_); host && *host > from)
+        from = static_cast<uint32_t>(*host);
+    const uint32_t target = from + static_cast<uint32_t>(delay_);
     if (nextToSend_ >= target) return;
-    Inputs all;
-    all.firstTick = nextToSend_;
-    all.ticks.resize(target - nextToSend_);
-    auto& last = all.ticks.back();
+    KeyRun run{nextToSend_, target - nextToSend_, {}};
     const std::size_t n = std::min<std::size_t>(typed_.size(), kMaxKeysPerTick);
-    last.assign(typed_.begin(), typed_.begin() + static_cast<std::ptrdiff_t>(n));
-    typed_.erase(typed_.begin(), typed_.begin() + static_cast<std::ptrdiff_t>(n));
-    if (!last.empty()) streams_[me_].keys[target - 1] = last;
-    for (uint32_t first = 0; first < all.ticks.size(); first += kMaxTicksPerInputs) {
-        Inputs part;
-        part.firstTick = all.firstTick + first;
-        const auto from = all.ticks.begin() + first;
-        part.ticks.assign(from, from + std::min<std::ptrdiff_t>(kMaxTicksPerInputs, all.ticks.end() - from));
-        link_.SendInputs(part);
+    if (n > 0) {
+        run.keyed.push_back({target - 1, {typed_.begin(), typed_.begin() + static_cast<std::ptrdiff_t>(n)}});
+        typed_.erase(typed_.begin(), typed_.begin() + static_cast<std::ptrdiff_t>(n));
+        streams_[me_].keys[target - 1] = run.keyed.back().keys;
     }
+    link_.SendKeys(run, delay_);
     nextToSend_ = target;
 }
 
-bool Lockstep::Confirmed(uint32_t tick) const {
+std::optional<uint8_t> Lockstep::WaitingFor(uint32_t tick) const {
     for (uint8_t p = 0; p < kMaxPeers; ++p) {
         const Stream& s = streams_[p];
         if (p == me_) {
             // Before its first tick, this machine's keys are what a machine
             // of its number typed earlier, sent by the host.
-            if (tick < firstOwnTick_ ? s.known <= tick : nextToSend_ <= tick) return false;
-        } else if (s.member && s.known <= tick) {
-            return false;
+            if (tick < firstOwnTick_ ? s.known <= tick : nextToSend_ <= tick) return p;
+        } else if ((s.member || tick < s.owed) && s.known <= tick) {
+            return p;
         }
     }
+    return std::nullopt;
+}
+
+bool Lockstep::Confirmed(uint32_t tick) const { return !WaitingFor(tick); }
+
+// Once the host has ended the session, nothing more comes: the game here
+// goes on only as far as the host's did, and only with keys it has.
+bool Lockstep::HostEndReached() {
+    if (!hostEnd_ || (next_ < *hostEnd_ && Confirmed(next_))) return false;
+    hostLeft_ = true;
+    ended_ = hostEndWhy_;
     return true;
 }
 
+// Where this machine's game would stand now had it never waited, in ticks.
+double Lockstep::ScheduleTick() const {
+    const std::chrono::duration<double, std::micro> since = RealClock::now() - origin_;
+    return since.count() * speed_ * platform::kRetraceHz / 1e6;
+}
+
 // A late machine makes everyone wait; the session drops a silent one after
-// a while, and then the others go on without it.
+// the outage limit, and then the others go on without it.
 void Lockstep::WaitForPeers() {
-    if (Confirmed(next_)) return;
+    if (HostEndReached() || Confirmed(next_)) return;
     const auto start = RealClock::now();
-    while (ended_.empty() && !Confirmed(next_)) {
+    const uint8_t first = *WaitingFor(next_);
+    waitStart_ = start;
+    while (ended_.empty() && !HostEndReached()) {
+        waitingFor_ = WaitingFor(next_);
+        if (!waitingFor_) break;
         sleep_(RealClock::now() + std::chrono::milliseconds(1));
+        // A joining machine waiting for the session's past still closes its
+        // ticks as the host's game moves on, so no one waits for it.
+        SendOwn();
         PollNetwork(0);
     }
     const auto waited = RealClock::now() - start;
+    if (waited >= kWaitShown && ended_.empty())
+        notices_.push_back("waited " + Seconds(std::chrono::duration<double>(waited).count()) + " for " +
+                           Machine(first) + "; playing on");
+    waitingFor_.reset();
     ++stalls_;
     stalledSeconds_ += std::chrono::duration<double>(waited).count();
+    longestStall_ = std::max(longestStall_, std::chrono::duration<double>(waited).count());
     // Go on at the usual pace, without rushing through the ticks missed.
     origin_ += waited;
+}
+
+std::string Lockstep::Waiting() const {
+    if (!waitingFor_ || RealClock::now() - waitStart_ < kWaitShown) return {};
+    const uint8_t p = *waitingFor_;
+    const std::string who = Machine(p);
+    if (me_ == 0) {
+        const uint32_t silent = link_.SilentMs(p);
+        if (silent >= kSilenceShownMs)
+            return "waiting for " + who + ": nothing heard from it for " + WholeSeconds(silent);
+        return "waiting for the keys of " + who;
+    }
+    // Every machine's keys come through the host.
+    const uint32_t hostSilent = link_.SilentMs(0);
+    if (hostSilent >= kSilenceShownMs) {
+        const std::string also = p == 0 ? "" : " (" + who + "'s keys come through it)";
+        return "waiting for the host" + also + ": nothing heard from it for " + WholeSeconds(hostSilent);
+    }
+    const uint32_t silent = p == 0 ? 0 : link_.SilentMs(p);
+    if (silent >= kSilenceShownMs)
+        return "waiting for " + who + ": the host has heard nothing from it for " + WholeSeconds(silent);
+    return "waiting for the keys of " + who;
 }
 
 void Lockstep::PaceTo(uint64_t micros) {

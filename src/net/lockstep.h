@@ -20,6 +20,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "net/session/input_stream.h"
@@ -36,7 +37,8 @@ public:
     virtual uint8_t Me() const = 0;
     virtual void Poll(uint32_t timeoutMs) = 0;
     virtual void SetTick(uint32_t tick) = 0;
-    virtual void SendInputs(const Inputs& inputs) = 0;
+    // This machine's keys for the ticks of `run`, scheduled `delay` ticks ahead.
+    virtual void SendKeys(const KeyRun& run, int delay) = 0;
     virtual void SendStateHash(const StateHash& hash) = 0;
     virtual std::vector<SessionEvent> TakeEvents() = 0;
     // The input delay the links measured so far ask for.
@@ -44,6 +46,13 @@ public:
     // A joining machine: where the host's game stands now, in ticks, when
     // it plays `speed` times the usual pace.
     virtual std::optional<double> HostTick(double speed) const = 0;
+    // How many ticks the keys of `peer` just took from being scheduled on
+    // their machine to being at hand here.
+    virtual void NoteTransit(uint8_t peer, double ticks) = 0;
+    // How long nothing was heard from `peer`: on the host, by the host; on a
+    // joining machine, from the host by this machine, from another by the
+    // host.
+    virtual uint32_t SilentMs(uint8_t peer) const = 0;
 };
 
 // State hashes are exchanged at every tick that is a multiple of this.
@@ -88,14 +97,22 @@ public:
     const std::string& Ended() const { return ended_; }
     // The host left: the game ends the way a closed window ends it.
     bool HostLeft() const { return hostLeft_; }
+    // While this machine has waited a second or more for another: whose
+    // keys, and what is known of its link; empty otherwise.
+    std::string Waiting() const;
+    // Lines for the player about the session since the last call: a machine
+    // left or was dropped, a long wait is over.
+    std::vector<std::string> TakeNotices() { return std::exchange(notices_, {}); }
 
     // Ticks spent waiting for another machine, and how long in all.
     uint64_t Stalls() const { return stalls_; }
     double StalledSeconds() const { return stalledSeconds_; }
+    double LongestStall() const { return longestStall_; }
 
 private:
     struct Stream {
         bool member = false;
+        uint32_t owed = 0;                                          // its keys up to here come, member or not
         uint32_t known = 0;                                         // first tick whose keys are not known yet
         std::map<uint32_t, std::vector<platform::Keystroke>> keys;  // ticks with keys, not yet delivered
     };
@@ -105,7 +122,11 @@ private:
     void PollNetwork(uint32_t timeoutMs);
     void SendOwn();
     bool Confirmed(uint32_t tick) const;
+    std::optional<uint8_t> WaitingFor(uint32_t tick) const;
     void WaitForPeers();
+    double ScheduleTick() const;
+    void Left(const Leave& leave);
+    bool HostEndReached();
     void PaceTo(uint64_t micros);
     void Enter(uint32_t tick);
     void CheckHashes(uint32_t tick);
@@ -133,8 +154,17 @@ private:
     std::map<uint32_t, std::vector<std::pair<uint8_t, uint64_t>>> theirHashes_;
     std::string ended_;
     bool hostLeft_ = false;
+    // The host ended the session with its game at this tick: this machine
+    // plays on up to it with the keys it has, so that both end alike.
+    std::optional<uint32_t> hostEnd_;
+    std::string hostEndWhy_;
+    std::vector<std::string> notices_;
+    // The machine waited for, and since when, while a wait goes on.
+    std::optional<uint8_t> waitingFor_;
+    RealClock::time_point waitStart_;
     uint64_t stalls_ = 0;
     double stalledSeconds_ = 0;
+    double longestStall_ = 0;
     // Declared last: it comes after the other members and goes before them.
     platform::KeystrokeGate gate_{
         [](void* self, platform::Keystroke k) { return static_cast<Lockstep*>(self)->Gate(k); }, this};

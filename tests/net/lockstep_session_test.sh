@@ -111,28 +111,194 @@ session four 600 --speed 2 --key 8000:o --key 14000:space --key 20000:esc \
     -- --speed 2 --impair 30,10,0.05,0.05,0.1 --key 24000:q
 agree four
 
-# A machine dies: the others are held up until the host drops it as silent,
-# then play on together to the end.
-session dies 600 --speed 4 --key 8000:o --key 30000:esc --key 34000:q -- --speed 4 -- --speed 4
+# A machine dies: the others are held up until the host drops it as silent
+# (after a short outage limit here), then play on together to the end.
+session dies 600 --speed 4 --outage-limit 3000 --key 8000:o --key 30000:esc --key 34000:q -- --speed 4 -- --speed 4
 sleep 3
 kill -9 "${pids[2]}"
 wait "${pids[2]}" 2>/dev/null
 pids=("${pids[0]}" "${pids[1]}")
 agree dies
 
-# The host dies: the session ends for everyone, each with the farewell and
-# exit code 0.
-session hostdies 600 --speed 2 -- --speed 2 -- --speed 2
+# The host dies without a word: the others wait for it up to the outage
+# limit (short here), then end with the link to the host lost, exit code 3.
+session hostdies 600 --speed 2 -- --speed 2 --outage-limit 3000 -- --speed 2 --outage-limit 3000
 sleep 3
 kill -9 "${pids[0]}"
 for i in 1 2; do
     wait "${pids[$i]}"
     code=$?
-    [ "$code" -eq 0 ] || fail "hostdies: machine $((i + 1)) exit code $code"
-    grep -q "the host ended the session" "$work/hostdies.$i.out" || fail "hostdies: machine $((i + 1)) was not told"
+    [ "$code" -eq 3 ] || fail "hostdies: machine $((i + 1)) exit code $code"
+    grep -q "lost the link to the host: nothing heard from it for 3 s" "$work/hostdies.$i.out" ||
+        fail "hostdies: machine $((i + 1)) was not told"
 done
 pids=()
-pass "hostdies: both other machines ended with exit code 0, told that the host ended the session"
+pass "hostdies: both other machines ended with exit code 3: lost the link to the host: nothing heard from it for 3 s"
+
+# --- Real speed: what the links do to play --------------------------------
+
+# stat NAME N FIELD: a figure of machine N's stats line.
+stat() { awk -v name="$3" '/^stats / { for (i = 2; i < NF; i += 2) if ($i == name) print $(i + 1) }' "$work/$1.$2.out"; }
+# steady NAME COUNT: over each machine's stats window, the game stood still
+# waiting for the others at most 2 % of the time (a busy test machine may
+# wake a process late now and then; a lost datagram held the old transport
+# up for its resend, half the time at a tenth lost).
+steady() {
+    local name=$1 count=$2 n
+    for ((n = 0; n < count; n++)); do
+        local seconds stalled stalls
+        seconds=$(stat "$name" "$n" seconds) stalled=$(stat "$name" "$n" stalled) stalls=$(stat "$name" "$n" stalls)
+        [ -n "$seconds" ] || fail "$name: machine $((n + 1)) printed no figures"
+        awk -v s="$seconds" -v w="$stalled" 'BEGIN { exit !(w <= 0.02 * s) }' ||
+            fail "$name: machine $((n + 1)) stood still $stalled s of $seconds s ($stalls stalls)"
+        echo "    $name: machine $((n + 1)): $stalls stalls, $stalled s of $seconds s, input delay $(stat "$name" "$n" delay)"
+    done
+}
+
+# The host steers the bats for 20 s; each other machine types a bat
+# key a second. Then the host presses Esc every second: in a rally it ends
+# the game at once; at a round's end or on the final scoreboard it leads to
+# the menu, where a later one ends the game.
+rally=(--key 8000:p --autoplay 12000:32000)
+typing() { for ((t = 12500; t < 32000; t += 1000)); do echo "--key $t:$((t / 1000 % 2 + 1))"; done; }
+ending=()
+for ((t = 34000; t < 110000; t += 1000)); do ending+=(--key "$t:esc"); done
+
+# A tenth of the datagrams lost each way, 40 ms round trip.
+# shellcheck disable=SC2046
+session lossy 150 "${rally[@]}" "${ending[@]}" --stats 12000:32000 \
+    -- --impair 20,2,0.10,0,0 $(typing) --stats 12000:32000
+agree lossy
+steady lossy 2
+
+# Three machines, each joining machine 300 ms round trip from the host: a
+# key from one reaches the other after 600 ms and the host's wait.
+# shellcheck disable=SC2046
+session far 150 "${rally[@]}" "${ending[@]}" --stats 12000:32000 \
+    -- --impair 150,0,0,0,0 $(typing) --stats 12000:32000 -- --impair 150,0,0,0,0 --stats 12000:32000
+agree far
+steady far 3
+
+# Two machines play in the menus; a third joins from 100 ms away: it measures
+# its link first, and nobody stutters for it. Its own figures begin once it
+# is in.
+free_port
+port=$next_port
+pids=()
+(cd "$build" && exec "$peer" --host "$port" K7QZ-M2XA --wait-for 1 --key 12000:o --key 14000:esc --key 16000:o \
+    --key 18000:esc --key 22000:q --stats 3000:20000 --limit 120 --record "$work/join.0.zrec") >"$work/join.0.out" 2>&1 &
+pids+=($!)
+sleep 0.3
+(cd "$build" && exec "$peer" --join "$port" K7QZ-M2XA --stats 3000:20000 --limit 120 --record "$work/join.1.zrec") \
+    >"$work/join.1.out" 2>&1 &
+pids+=($!)
+sleep 4
+(cd "$build" && exec "$peer" --join "$port" K7QZ-M2XA --impair 50,0,0,0,0 --stats 6000:20000 --limit 120 \
+    --record "$work/join.2.zrec") >"$work/join.2.out" 2>&1 &
+pids+=($!)
+agree join
+steady join 3
+
+# --- A link that goes down ------------------------------------------------
+
+# down NAME END CUT: three machines in the menus at twice the usual pace,
+# the second one's link cut as CUT (AT:MS[:way], at the game's virtual ms
+# AT for MS real ms); the host ends the game at END.
+down() {
+    local name=$1 end=$2 cut=$3
+    shift 3
+    session "$name" 120 --speed 2 --key 6000:o --key "$end:esc" --key "$((end + 2000)):q" "$@" \
+        -- --speed 2 --impair 2,0,0,0,0 --outage "$cut" "$@" -- --speed 2 "$@"
+}
+# told NAME N TEXT: machine N told the player TEXT.
+told() { grep -qF -- "$3" "$work/$1.$2.out" || fail "$1: machine $(($2 + 1)) did not say '$3'"; }
+
+# Down for 2 s: everyone waits, saying for whom and what is known; then on.
+down blip 20000 8000:2000
+agree blip
+told blip 0 "waiting for machine 3: nothing heard from it for 1 s"
+told blip 1 "waiting for the host"
+told blip 1 "nothing heard from it for 1 s"
+told blip 2 "waiting for machine 3: the host has heard nothing from it for 1 s"
+told blip 0 "s for machine 3; playing on"
+pass "blip: a link down for 2 s is waited out, each machine saying whose"
+
+# Down for 15 s, with the game's own outage limit of 10 s: the host drops the
+# machine and plays on with the other; the cut-off machine knows it lost
+# its link.
+down outage 44000 8000:15000
+for n in 0 2; do
+    wait "${pids[$n]}" || fail "outage: machine $((n + 1)) exit code $?"
+done
+wait "${pids[1]}"
+code=$?
+[ "$code" -eq 3 ] || fail "outage: the cut-off machine exit code $code, want 3"
+told outage 0 "dropped machine 3: nothing heard from it for 10 s; playing on without it"
+told outage 2 "machine 3 was dropped: the host heard nothing from it for 10 s; playing on without it"
+told outage 1 "lost the link to the host: nothing heard from it for 10 s"
+a=$(grep '^exit ' "$work/outage.0.out" | sed 's/ stalls.*//')
+b=$(grep '^exit ' "$work/outage.2.out" | sed 's/ stalls.*//')
+[ -n "$a" ] && [ "$a" = "$b" ] || fail "outage: the two left ended apart: '$a', '$b'"
+pids=()
+pass "outage: dropped after 10 s, each side told what happened; the other two ended alike ($a)"
+
+# Only the host hears nothing (the link is down one way): the host drops the
+# machine, which hears why.
+down oneway 20000 8000:8000:up --outage-limit 3000
+wait "${pids[0]}" || fail "oneway: the host exit code $?"
+wait "${pids[2]}" || fail "oneway: machine 3 exit code $?"
+wait "${pids[1]}"
+code=$?
+[ "$code" -eq 3 ] || fail "oneway: the cut-off machine exit code $code, want 3"
+told oneway 1 "the host dropped this machine: it heard nothing from it for 3 s"
+pids=()
+pass "oneway: a machine the host could not hear was dropped and told why"
+
+# --- Signals: every wait ends at once ---------------------------------------
+
+# gone_within NAME N SECONDS: machine N ended, with exit code 0, at most
+# SECONDS after it was signalled.
+gone_within() {
+    local name=$1 n=$2 limit=$3 start=$4
+    for ((i = 0; i < limit * 20; i++)); do
+        kill -0 "${pids[$n]}" 2>/dev/null || break
+        sleep 0.05
+    done
+    kill -0 "${pids[$n]}" 2>/dev/null && fail "$name: machine $((n + 1)) still there $limit s after the signal"
+    wait "${pids[$n]}"
+    local code=$?
+    [ "$code" -eq 0 ] || fail "$name: machine $((n + 1)) exit code $code"
+    echo "    $name: machine $((n + 1)) ended $(awk -v s="$start" -v e="$(date +%s.%N)" 'BEGIN { printf "%.2f", e - s }') s after $5"
+}
+# The host shows the credits (a wait for any key) from 8 s on. SIGTERM ends
+# one machine in the start-up screens, SIGHUP another in the credits; then
+# the last one stops, so the host waits for it, and SIGINT ends the host in
+# that wait. The stopped machine, let go, hears that the host ended the
+# session and ends with what it has.
+session signals 120 --key 8000:c -- -- -- --outage-limit 20000
+sleep 5
+t=$(date +%s.%N)
+kill -TERM "${pids[1]}"
+gone_within signals 1 2 "$t" "SIGTERM in the start-up screens"
+sleep 7
+t=$(date +%s.%N)
+kill -HUP "${pids[2]}"
+gone_within signals 2 2 "$t" "SIGHUP in the credits"
+kill -STOP "${pids[3]}"
+sleep 2
+grep -q "zelko-netpeer: waiting for machine" "$work/signals.0.out" || fail "signals: the host is not waiting"
+t=$(date +%s.%N)
+kill -INT "${pids[0]}"
+gone_within signals 0 2 "$t" "SIGINT while waiting for the stopped machine"
+kill -CONT "${pids[3]}"
+wait "${pids[3]}" || fail "signals: the stopped machine's exit code $?"
+[ "$(grep -c "left: quit" "$work/signals.0.out")" -eq 2 ] || fail "signals: the host was not told of both leaving"
+told signals 1 "ended by Terminated"
+told signals 2 "ended by Hangup"
+told signals 0 "ended by Interrupt"
+told signals 3 "the host ended the session"
+pids=()
+pass "signals: SIGTERM, SIGHUP and SIGINT each ended a machine at once, in a wait of every kind"
 
 # Joins are taken in the start-up wait and the menus only: once the host's
 # match is under way, a machine is refused with the reason. The game itself

@@ -25,6 +25,8 @@ inline const JoinCode& TheCode() {
 inline constexpr char kVersion[] = "1.00";
 inline constexpr uint32_t kSeed = 0xC0FFEE;
 inline constexpr uint32_t kStart = 500;
+// Where a machine that joins the fixture's session starts its own keys.
+inline constexpr uint32_t kJoinedStart = kStart + kJoinReserveTicks;
 
 struct Lan {
     std::optional<HostSession> host;
@@ -34,15 +36,17 @@ struct Lan {
     std::vector<bool> silent;         // not polled: a machine that froze
     std::function<void()> everyPoll;  // e.g. the host's game moving on
 
-    explicit Lan(bool joinable = true) {
+    uint32_t outageLimitMs;
+
+    explicit Lan(bool joinable = true, uint32_t outageLimitMs = kOutageLimitMs) : outageLimitMs(outageLimitMs) {
         std::string error;
-        HostConfig config{"127.0.0.1", 0, TheCode(), kVersion, kSeed};
+        HostConfig config{"127.0.0.1", 0, TheCode(), kVersion, kSeed, outageLimitMs};
         host = HostSession::Open(config, error);
         if (!host) throw std::runtime_error(error);
         host->SetJoinable(joinable);
         // The host's game has run kStart ticks without a key when the
-        // machines join: they start from there.
-        host->SendInputs(Inputs{0, std::vector<std::vector<platform::Keystroke>>(kStart)});
+        // machines join: they start a little after.
+        host->SendKeys(KeyRun{0, kStart, {}}, 3);
         host->SetTick(kStart);
     }
 
@@ -50,7 +54,7 @@ struct Lan {
     int StartJoin(const std::string& code = "K7QZ-M2XA", std::string version = kVersion, uint16_t port = 0) {
         std::string error;
         JoinConfig config{"127.0.0.1", port ? port : host->Port(), JoinCode::Parse(code).value_or(JoinCode()),
-                          std::move(version)};
+                          std::move(version), outageLimitMs};
         joiners.push_back(JoinSession::Start(config, error));
         if (!joiners.back()) throw std::runtime_error(error);
         joinerEvents.emplace_back();
@@ -124,7 +128,15 @@ inline std::vector<platform::Keystroke> KeysAt(uint8_t peer, uint32_t tick) {
     return keys;
 }
 
-// Joins every Inputs event from `peer` from tick `first` on into one
+// The ticks [first, first + count) as `peer` types them.
+inline KeyRun RunOf(uint8_t peer, uint32_t first, uint32_t count) {
+    KeyRun run{first, count, {}};
+    for (uint32_t t = first; t < first + count; ++t)
+        if (auto keys = KeysAt(peer, t); !keys.empty()) run.keyed.push_back({t, std::move(keys)});
+    return run;
+}
+
+// Joins every Keys event from `peer` from tick `first` on into one
 // tick-ordered list (a join brings the ticks before, all empty here); a
 // failure if they do not follow on.
 inline std::vector<std::vector<platform::Keystroke>> Collect(const std::vector<SessionEvent>& events, uint8_t peer,
@@ -132,15 +144,18 @@ inline std::vector<std::vector<platform::Keystroke>> Collect(const std::vector<S
     std::vector<std::vector<platform::Keystroke>> ticks;
     uint32_t next = 0;
     for (const SessionEvent& e : events) {
-        if (e.kind != SessionEvent::Kind::Inputs || e.peer != peer) continue;
-        EXPECT_EQ(e.inputs.firstTick, next) << "keys of peer " << int(peer) << " out of order";
-        for (std::size_t i = 0; i < e.inputs.ticks.size(); ++i) {
-            if (e.inputs.firstTick + i >= first)
-                ticks.push_back(e.inputs.ticks[i]);
+        if (e.kind != SessionEvent::Kind::Keys || e.peer != peer) continue;
+        EXPECT_EQ(e.run.first, next) << "keys of peer " << int(peer) << " out of order";
+        auto keyed = e.run.keyed.begin();
+        for (uint32_t t = e.run.first; t < e.run.End(); ++t) {
+            std::vector<platform::Keystroke> keys;
+            if (keyed != e.run.keyed.end() && keyed->tick == t) keys = (keyed++)->keys;
+            if (t >= first)
+                ticks.push_back(std::move(keys));
             else
-                EXPECT_TRUE(e.inputs.ticks[i].empty()) << "keys before the join at tick " << e.inputs.firstTick + i;
+                EXPECT_TRUE(keys.empty()) << "keys before the join at tick " << t;
         }
-        next = e.inputs.firstTick + static_cast<uint32_t>(e.inputs.ticks.size());
+        next = static_cast<uint32_t>(e.run.End());
     }
     return ticks;
 }

@@ -5,16 +5,26 @@
 //
 //   zelko-netpeer --host PORT CODE [--wait-for N] [options]
 //   zelko-netpeer --join PORT CODE [options]
-//   options: --key MS:KEY ... (typed here at the game's virtual time)
+//   options: --address A     (host there, or join the host there, instead of
+//                             127.0.0.1: the network laboratory's
+//                             namespaces)
+//            --key MS:KEY ... (typed here at the game's virtual time)
 //            --speed X        (play X times faster than real time)
 //            --record FILE    (keep the session as a recording)
 //            --time HH:MM:SS  (host: the time of day the game starts at)
 //            --limit SECONDS  (killed by SIGALRM after that long)
 //            --autoplay FROM[:TO]  (steer the bats from virtual ms FROM on,
 //                             up to TO)
-//            --impair DELAY,JITTER,LOSS,DUPLICATE,REORDER
+//            --impair DELAY,JITTER,LOSS,DUPLICATE,REORDER[,MTU]
 //                             (join: through a bad link of ours; one-way
-//                             milliseconds, then shares of datagrams)
+//                             milliseconds, then shares of datagrams, then
+//                             the largest IP packet the path carries)
+//            --outage AT:MS[:up|down]  (join, with --impair: from the
+//                             game's virtual ms AT on, the link carries
+//                             nothing for MS real milliseconds, either way
+//                             or only up to the host or down from it)
+//            --outage-limit MS (how long a silent machine is waited for;
+//                             10000 unless given)
 //            --stats FROM[:TO] (a second line of figures, over the game's
 //                             virtual ms FROM to TO, for the network
 //                             benchmark; see below)
@@ -24,24 +34,31 @@
 //                             without network play)
 //
 // Printed on success: "exit CODE tick T frames F hash H stalls S". Exit code:
-// the game's own; 3 when the session could not start or went out of step.
+// the game's own (0 also when SIGTERM, SIGINT or SIGHUP ended it, at once,
+// telling the others); 3 when the session could not start, went out of step
+// or lost its link. What the session tells the player (a machine left, a
+// wait and its reason) goes to the error stream, one line each.
 // With --stats, then: "stats seconds S cpu C delay D delay-end E stalls N
-// stalled X sent B received B datagrams-sent N datagrams-received N", all
-// over the window: its real seconds, this thread's CPU seconds in them (the
-// relay of --impair runs on a thread of its own and is not counted), the
-// input delay most of its ticks were played at and the last one, the stalls
-// and the seconds they took, and ENet's traffic (its own headers included,
-// UDP's and IP's not).
+// stalled X longest L sent B received B datagrams-sent N datagrams-received
+// N ip-sent B ip-received B", all over the window: its real seconds, this
+// thread's CPU seconds in them (the relay of --impair runs on a thread of
+// its own and is not counted), the input delay most of its ticks were
+// played at and the last one, the stalls, the seconds they took and the
+// longest, ENet's traffic (its own headers included, UDP's and IP's not),
+// and the bytes on the wire (with UDP's and IPv4's 28 bytes a datagram).
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cinttypes>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <thread>
@@ -84,6 +101,7 @@ std::pair<uint8_t, uint8_t> ParseKey(const std::string& name) {
 
 struct Options {
     bool host = false;
+    std::string address = "127.0.0.1";
     uint16_t port = 0;
     std::string code;
     int waitFor = 0;
@@ -94,6 +112,13 @@ struct Options {
     std::optional<double> autoplayFrom;
     std::optional<double> autoplayTo;
     std::optional<net::Impairment> impair;
+    struct Outage {
+        double atMs = 0;
+        uint32_t ms = 0;
+        net::Way way = net::Way::Both;
+    };
+    std::optional<Outage> outage;
+    uint32_t outageLimitMs = net::kOutageLimitMs;
     unsigned limit = 0;
     bool stats = false;
     uint64_t statsFrom = 0, statsTo = UINT64_MAX;  // virtual microseconds
@@ -113,6 +138,8 @@ Options Parse(int argc, char** argv) {
                 o.host = arg == "--host";
                 o.port = static_cast<uint16_t>(std::stoi(value(a)));
                 o.code = value(a);
+            } else if (arg == "--address") {
+                o.address = value(a);
             } else if (arg == "--wait-for") {
                 o.waitFor = std::stoi(value(a));
             } else if (arg == "--limit") {
@@ -133,11 +160,25 @@ Options Parse(int argc, char** argv) {
                 o.keys.push_back({std::stod(v.substr(0, colon)), ParseKey(v.substr(colon + 1))});
             } else if (arg == "--impair") {
                 net::Impairment i;
-                if (std::sscanf(value(a).c_str(), "%u,%u,%lf,%lf,%lf", &i.delayMs, &i.jitterMs, &i.loss, &i.duplicate,
-                                &i.reorder) != 5)
-                    Fail("bad --impair");
+                const int fields = std::sscanf(value(a).c_str(), "%u,%u,%lf,%lf,%lf,%u", &i.delayMs, &i.jitterMs,
+                                               &i.loss, &i.duplicate, &i.reorder, &i.mtu);
+                if (fields != 5 && fields != 6) Fail("bad --impair");
                 i.seed = static_cast<uint32_t>(::getpid());
                 o.impair = i;
+            } else if (arg == "--outage") {
+                Options::Outage cut;
+                char way[8] = "";
+                if (std::sscanf(value(a).c_str(), "%lf:%u:%7s", &cut.atMs, &cut.ms, way) < 2) Fail("bad --outage");
+                const std::string w = way;
+                if (w == "up")
+                    cut.way = net::Way::ToHost;
+                else if (w == "down")
+                    cut.way = net::Way::FromHost;
+                else if (!w.empty())
+                    Fail("bad --outage way '" + w + "'");
+                o.outage = cut;
+            } else if (arg == "--outage-limit") {
+                o.outageLimitMs = static_cast<uint32_t>(std::stoul(value(a)));
             } else if (arg == "--stats") {
                 const std::string v = value(a);
                 const auto colon = v.find(':');
@@ -161,6 +202,8 @@ Options Parse(int argc, char** argv) {
     }
     if (o.code.empty() != o.solo) Fail("one of --host, --join or --solo is needed");
     if (!(o.speed > 0)) Fail("--speed must be above 0");
+    if (o.outage && !o.impair) Fail("--outage needs --impair");
+    if (o.impair && o.address != "127.0.0.1") Fail("--impair relays on 127.0.0.1 only");
     return o;
 }
 
@@ -188,9 +231,12 @@ public:
         if (first_ && !last_) {
             ticksAt_[delay] += tick - counted_;
             delay_ = delay;
+            // Each move's waiting: the longest stall, near enough.
+            longest_ = std::max(longest_, stalledSeconds - stalledBefore_);
             if (micros >= to_) last_ = Read(stalls, stalledSeconds);
         }
         counted_ = tick;
+        stalledBefore_ = stalledSeconds;
     }
 
     // At the game's end.
@@ -203,13 +249,16 @@ public:
             if (ticks > most) most = ticks, delay = d;
         const Reading& a = *first_;
         const Reading& b = *last_;
-        std::printf("stats seconds %.3f cpu %.4f delay %d delay-end %d stalls %" PRIu64 " stalled %.3f sent %" PRIu64
-                    " received %" PRIu64 " datagrams-sent %" PRIu64 " datagrams-received %" PRIu64 "\n",
+        const uint64_t sent = b.traffic.bytesSent - a.traffic.bytesSent;
+        const uint64_t received = b.traffic.bytesReceived - a.traffic.bytesReceived;
+        const uint64_t datagramsSent = b.traffic.datagramsSent - a.traffic.datagramsSent;
+        const uint64_t datagramsReceived = b.traffic.datagramsReceived - a.traffic.datagramsReceived;
+        std::printf("stats seconds %.3f cpu %.4f delay %d delay-end %d stalls %" PRIu64
+                    " stalled %.3f longest %.3f sent %" PRIu64 " received %" PRIu64 " datagrams-sent %" PRIu64
+                    " datagrams-received %" PRIu64 " ip-sent %" PRIu64 " ip-received %" PRIu64 "\n",
                     std::chrono::duration<double>(b.real - a.real).count(), b.cpu - a.cpu, delay, delay_,
-                    b.stalls - a.stalls, b.stalledSeconds - a.stalledSeconds, b.traffic.bytesSent - a.traffic.bytesSent,
-                    b.traffic.bytesReceived - a.traffic.bytesReceived,
-                    b.traffic.datagramsSent - a.traffic.datagramsSent,
-                    b.traffic.datagramsReceived - a.traffic.datagramsReceived);
+                    b.stalls - a.stalls, b.stalledSeconds - a.stalledSeconds, longest_, sent, received, datagramsSent,
+                    datagramsReceived, net::IpBytes(sent, datagramsSent), net::IpBytes(received, datagramsReceived));
     }
 
 private:
@@ -231,6 +280,7 @@ private:
     uint32_t counted_ = 0;
     int delay_ = 0;
     std::map<int, uint64_t> ticksAt_;
+    double stalledBefore_ = 0, longest_ = 0;
 };
 
 void SteerFromAutoplay(const Options& o, headless::Observer& observer) {
@@ -249,31 +299,100 @@ void PrintEnd(int code, uint32_t tick, uint64_t stalls) {
 
 net::Lockstep* gLockstep = nullptr;
 
-// The session is over under the game's feet: the host left (the game ends
-// the way a closed window ends it), or the machines disagree.
-[[noreturn]] void SessionOver() {
-    std::fprintf(stderr, "zelko-netpeer: %s\n", gLockstep->Ended().c_str());
-    if (gLockstep->HostLeft()) {
-        if (auto quit = platform::TheMachine().quitHandler) quit();
-        platform::SetTextMode();
-        platform::Exit(0);
+// SIGTERM, SIGINT and SIGHUP end the game at once, the way closing its
+// window does, so that the others are told. They stay blocked and every
+// wait here watches for them.
+sigset_t EndSignals() {
+    sigset_t set;
+    sigemptyset(&set);
+    for (int sig : {SIGTERM, SIGINT, SIGHUP}) sigaddset(&set, sig);
+    return set;
+}
+int gEndSignal = 0;
+
+// Sleeps until `until` at the latest; one of the signals ends the sleep.
+void SleepUntil(std::chrono::steady_clock::time_point until) {
+    const sigset_t set = EndSignals();
+    for (auto now = std::chrono::steady_clock::now(); now < until && !gEndSignal;
+         now = std::chrono::steady_clock::now()) {
+        const auto left = std::chrono::duration_cast<std::chrono::nanoseconds>(until - now).count();
+        const timespec timeout{static_cast<time_t>(left / 1'000'000'000), static_cast<long>(left % 1'000'000'000)};
+        const int sig = sigtimedwait(&set, nullptr, &timeout);
+        if (sig > 0) gEndSignal = sig;
     }
+}
+
+// Before the game: a signal ends the program as it would have unblocked.
+void EndIfSignalled() {
+    const sigset_t set = EndSignals();
+    const timespec now{0, 0};
+    const int sig = sigtimedwait(&set, nullptr, &now);
+    if (sig <= 0) return;
+    std::fprintf(stderr, "zelko-netpeer: %s before the game began\n", strsignal(sig));
+    std::exit(128 + sig);
+}
+
+bool gEnding = false;
+
+// The game ends here as a closed window ends it: the farewell, exit code 0.
+[[noreturn]] void EndGame() {
+    gEnding = true;
+    if (auto quit = platform::TheMachine().quitHandler) quit();
+    platform::SetTextMode();
+    platform::Exit(0);
+}
+
+// What the session tells the player, each line once; a wait is told again
+// when what is known of it changes.
+void Tell(net::Lockstep& lockstep) {
+    static std::string waiting;
+    for (const std::string& line : lockstep.TakeNotices()) std::fprintf(stderr, "zelko-netpeer: %s\n", line.c_str());
+    const std::string now = lockstep.Waiting();
+    if (now != waiting && !now.empty()) std::fprintf(stderr, "zelko-netpeer: %s\n", now.c_str());
+    waiting = now;
+}
+
+// The session is over under the game's feet: the host left (the game ends
+// the way a closed window ends it), the link to it was lost, or the
+// machines disagree.
+[[noreturn]] void SessionOver() {
+    Tell(*gLockstep);
+    std::fprintf(stderr, "zelko-netpeer: %s\n", gLockstep->Ended().c_str());
+    if (gLockstep->HostLeft()) EndGame();
+    gEnding = true;
     platform::Exit(kExitSession);
 }
 
 int Play(net::Link& link, const Options& o, platform::TimeOfDay start, uint32_t firstOwnTick, int delay,
-         Meter::Totals totals) {
+         Meter::Totals totals, net::ImpairedLink* relay) {
     headless::Reset(start);
     if (!o.record.empty() && !record::StartRecording(o.record)) return kExitSession;
     for (const auto& [ms, key] : o.keys) headless::KeyAtMs(ms, key.first, key.second);
-    net::Lockstep lockstep(link, firstOwnTick, delay, [](auto until) { std::this_thread::sleep_until(until); });
+    std::unique_ptr<net::Lockstep> owner;
+    owner = std::make_unique<net::Lockstep>(link, firstOwnTick, delay, [&owner](auto until) {
+        SleepUntil(until);
+        Tell(*owner);
+        if (gEndSignal) {
+            std::fprintf(stderr, "zelko-netpeer: ended by %s\n", strsignal(gEndSignal));
+            EndGame();
+        }
+    });
+    net::Lockstep& lockstep = *owner;
     lockstep.SetSpeed(o.speed);
     gLockstep = &lockstep;
     Meter meter(o, std::move(totals));
     headless::Observer observer;
     const bool trace = std::getenv("ZELKO_NETPEER_TRACE") != nullptr;
+    std::optional<Options::Outage> outage = o.outage;
     observer.onTime = [&, trace, shown = uint32_t{0}](uint64_t now) mutable {
+        // Once the game ends here, its farewell plays without the others.
+        if (gEnding) return;
+        if (outage && relay && now >= outage->atMs * 1000) {
+            relay->CutFor(outage->ms, outage->way);
+            outage.reset();
+        }
         if (!lockstep.AdvanceTo(now)) SessionOver();
+        Tell(lockstep);
         meter.At(now, lockstep.Tick(), lockstep.InputDelay(), lockstep.Stalls(), lockstep.StalledSeconds());
         if (trace && lockstep.Tick() >= shown + 700) {
             shown = lockstep.Tick();
@@ -284,8 +403,10 @@ int Play(net::Link& link, const Options& o, platform::TimeOfDay start, uint32_t 
     SteerFromAutoplay(o, observer);
     headless::SetObserver(observer);
     headless::SetKeyWait([&] {
+        if (gEnding) return headless::AdvanceClockTo(headless::NowMicros() + 1000);
         lockstep.MayChangeDelay();
         if (!lockstep.NextTick()) SessionOver();
+        Tell(lockstep);
         headless::AdvanceClockTo(lockstep.Micros());
     });
     const int code = headless::RunProgram(ZelkoMain);
@@ -331,6 +452,9 @@ int PlaySolo(const Options& o) {
 
 int main(int argc, char** argv) {
     const Options o = Parse(argc, argv);
+    // Blocked before any thread starts, so that only the waits here take them.
+    const sigset_t ends = EndSignals();
+    pthread_sigmask(SIG_BLOCK, &ends, nullptr);
     // A test that goes wrong never leaves a machine behind.
     if (o.limit) ::alarm(o.limit);
     if (o.solo) return PlaySolo(o);
@@ -339,36 +463,45 @@ int main(int argc, char** argv) {
     std::string error;
     if (o.host) {
         std::optional<net::HostSession> session = net::HostSession::Open(
-            {"127.0.0.1", o.port, *code, kVersion, platform::HundredthsSinceMidnight(o.time)}, error);
+            {o.address, o.port, *code, kVersion, platform::HundredthsSinceMidnight(o.time), o.outageLimitMs}, error);
         if (!session) Fail(error);
         // The test's machines are all in before the game starts when asked.
         const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
         while (static_cast<int>(session->Peers().size()) < o.waitFor + 1) {
             if (std::chrono::steady_clock::now() > until) Fail("the other machines did not join");
+            EndIfSignalled();
             session->Poll(10);
         }
         // A moment for the first round trips, which decide the input delay.
         for (const auto measured = std::chrono::steady_clock::now() + std::chrono::milliseconds(o.waitFor ? 600 : 0);
-             std::chrono::steady_clock::now() < measured;)
+             std::chrono::steady_clock::now() < measured;) {
+            EndIfSignalled();
             session->Poll(10);
+        }
         net::HostLink link(*session, net::GameInMenus);
-        const int exit = Play(link, o, o.time, 0, link.WantedDelay(), [&] { return session->Totals(); });
+        const int exit = Play(
+            link, o, o.time, 0, link.WantedDelay(), [&] { return session->Totals(); }, nullptr);
         session->Close();
         return exit;
     }
     std::optional<net::ImpairedLink> relay;
     if (o.impair) relay.emplace(o.port, *o.impair);
     const uint16_t port = relay ? relay->Port() : o.port;
-    std::optional<net::JoinSession> session = net::JoinSession::Start({"127.0.0.1", port, *code, kVersion}, error);
+    std::optional<net::JoinSession> session =
+        net::JoinSession::Start({o.address, port, *code, kVersion, o.outageLimitMs}, error);
     if (!session) Fail(error);
-    while (session->GetState() == net::JoinSession::State::Joining) session->Poll(10);
+    while (session->GetState() == net::JoinSession::State::Joining) {
+        EndIfSignalled();
+        session->Poll(10);
+    }
     if (session->GetState() == net::JoinSession::State::Refused)
         Fail("refused: " + std::string(net::Describe(session->Refusal())));
     if (session->GetState() != net::JoinSession::State::Joined) Fail(session->Failure());
     const net::Welcome welcome = session->Welcomed();
     net::JoinLink link(*session);
-    const int exit = Play(link, o, platform::TimeOfDayAtMicros(welcome.seed * platform::kMicrosPerHundredth),
-                          welcome.startTick, welcome.inputDelay, [&] { return session->Totals(); });
+    const int exit = Play(
+        link, o, platform::TimeOfDayAtMicros(welcome.seed * platform::kMicrosPerHundredth), welcome.startTick,
+        link.WantedDelay(), [&] { return session->Totals(); }, relay ? &*relay : nullptr);
     session->Close();
     return exit;
 }

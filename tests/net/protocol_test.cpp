@@ -11,6 +11,7 @@
 #include <functional>
 
 #include "net/net_fixture.h"
+#include "net/session/input_delay.h"
 
 namespace zelko_test {
 namespace {
@@ -78,6 +79,14 @@ std::vector<uint8_t> Patched(std::vector<uint8_t> bytes, std::size_t at, uint8_t
     return bytes;
 }
 
+// A Keys message as a joined machine sends it: its own keys from its first
+// tick, with a state hash, and no acknowledgements.
+Keys OwnKeys(const RawClient& c, KeyRun run, std::optional<StateHash> hash = std::nullopt) {
+    Keys k;
+    k.sections.push_back({c.welcome.yourPeer, 3, std::move(run), hash});
+    return k;
+}
+
 struct BadPacket {
     const char* name;
     std::function<std::vector<uint8_t>(const RawClient&)> bytes;
@@ -85,68 +94,143 @@ struct BadPacket {
 };
 
 // Offsets in a packet: 0-1 magic, 2 version, 3 type, 4-7 session, 8 peer,
-// then the body (Inputs: 9-12 first tick, 13 tick count, 14 keys of the
-// first tick...; Leave: 9 peer, 10 reason).
+// then the body. Keys with one section and no acknowledgements: 9-10
+// sequence, 11 loss, 12 acknowledgement mask, 13 sections, then the
+// section: 14 peer (and the hash flag), 15 delay, 16-19 first tick, 20-21
+// ticks, 22 ticks with keys, 23-24 the first of them (from the first
+// tick), 25 its keys, 26 on the keys. Leave: 9 peer, 10 reason.
 std::vector<BadPacket> BadPackets() {
-    auto hash = [](const RawClient& c) { return Encode(c.From(StateHash{1, 2})); };
-    auto inputs = [](const RawClient& c) { return Encode(c.From(Inputs{kStart, {{{'1', 2}}}})); };
+    auto keys = [](const RawClient& c) {
+        return Encode(c.From(OwnKeys(c, KeyRun{kJoinedStart, 2, {{kJoinedStart, {{'1', 2}}}}})));
+    };
+    auto with = [](const RawClient& c, Keys k) { return Encode(c.From(std::move(k))); };
     return {
         {"TooShort",
          [](const RawClient&) {
-             return std::vector<uint8_t>{'Z', 'K', 1, 6, 0};
+             return std::vector<uint8_t>{'Z', 'K', kProtocolVersion, 5, 0};
          },
          Drop::TooShort},
         {"TooLong",
          [&](const RawClient& c) {
-             auto b = hash(c);
+             auto b = keys(c);
              b.resize(kMaxPacketBytes + 1);
              return b;
          },
          Drop::TooLong},
-        {"BadMagic", [&](const RawClient& c) { return Patched(hash(c), 0, 'X'); }, Drop::BadMagic},
-        {"NextProtocolVersion", [&](const RawClient& c) { return Patched(hash(c), 2, kProtocolVersion + 1); },
+        {"BadMagic", [&](const RawClient& c) { return Patched(keys(c), 0, 'X'); }, Drop::BadMagic},
+        {"FirstProtocolVersion", [&](const RawClient& c) { return Patched(keys(c), 2, 1); }, Drop::BadVersion},
+        {"NextProtocolVersion", [&](const RawClient& c) { return Patched(keys(c), 2, kProtocolVersion + 1); },
          Drop::BadVersion},
-        {"TypeZero", [&](const RawClient& c) { return Patched(hash(c), 3, 0); }, Drop::BadType},
-        {"TypeBeyondLast", [&](const RawClient& c) { return Patched(hash(c), 3, 10); }, Drop::BadType},
+        {"TypeZero", [&](const RawClient& c) { return Patched(keys(c), 3, 0); }, Drop::BadType},
+        {"TypeBeyondLast", [&](const RawClient& c) { return Patched(keys(c), 3, 10); }, Drop::BadType},
         {"BodyOneByteShort",
          [&](const RawClient& c) {
-             auto b = hash(c);
+             auto b = keys(c);
              b.pop_back();
              return b;
          },
          Drop::BadLength},
         {"BodyOneByteLong",
          [&](const RawClient& c) {
-             auto b = hash(c);
+             auto b = keys(c);
              b.push_back(0);
              return b;
          },
          Drop::BadLength},
-        {"InputsClaimMoreKeysThanSent", [&](const RawClient& c) { return Patched(inputs(c), 14, 2); }, Drop::BadLength},
-        {"InputsNoTicks", [&](const RawClient& c) { return Patched(inputs(c), 13, 0); }, Drop::BadField},
-        {"InputsTooManyTicks", [&](const RawClient& c) { return Patched(inputs(c), 13, kMaxTicksPerInputs + 1); },
-         Drop::BadField},
-        {"InputsTooManyKeysInATick", [&](const RawClient& c) { return Patched(inputs(c), 14, kMaxKeysPerTick + 1); },
-         Drop::BadField},
-        {"InputsRangeWrapsTheCounter",
+        {"PeerNumberBeyondFour", [&](const RawClient& c) { return Patched(keys(c), 8, 4); }, Drop::BadField},
+        // The layout of Keys.
+        {"AcknowledgesAFifthMachine", [&](const RawClient& c) { return Patched(keys(c), 12, 0x10); }, Drop::BadField},
+        {"MoreSectionsThanMachines", [&](const RawClient& c) { return Patched(keys(c), 13, 5); }, Drop::BadField},
+        {"SectionsOutOfOrder",
          [&](const RawClient& c) {
-             return Encode(c.From(Inputs{0xFFFFFFFF, {{}, {}}}));
+             Keys k = OwnKeys(c, KeyRun{kJoinedStart, 1, {}});
+             k.sections.insert(k.sections.begin(), Section{2, 3, KeyRun{kJoinedStart, 1, {}}, {}});
+             return with(c, k);
+         },
+         Drop::BadField},
+        {"UnknownSectionFlag", [&](const RawClient& c) { return Patched(keys(c), 14, 0x41); }, Drop::BadField},
+        {"SectionWithNeitherKeysNorHash",
+         [&](const RawClient& c) {
+             return with(c, OwnKeys(c, KeyRun{kJoinedStart, 0, {}}));
+         },
+         Drop::BadField},
+        {"MoreTicksWithKeysThanTicks", [&](const RawClient& c) { return Patched(keys(c), 22, 3); }, Drop::BadField},
+        {"KeysPastTheRun", [&](const RawClient& c) { return Patched(keys(c), 23, 2); }, Drop::BadField},
+        {"TickWithNoKeys", [&](const RawClient& c) { return Patched(keys(c), 25, 0); }, Drop::BadField},
+        {"TooManyKeysInATick", [&](const RawClient& c) { return Patched(keys(c), 25, kMaxKeysPerTick + 1); },
+         Drop::BadField},
+        {"ClaimsMoreKeysThanSent", [&](const RawClient& c) { return Patched(keys(c), 25, 2); }, Drop::BadLength},
+        {"TicksWithKeysOutOfOrder",
+         [&](const RawClient& c) {
+             return with(
+                 c, OwnKeys(c, KeyRun{kJoinedStart, 3, {{kJoinedStart + 1, {{'1', 2}}}, {kJoinedStart, {{'2', 3}}}}}));
+         },
+         Drop::BadField},
+        {"RunWrapsTheCounter",
+         [&](const RawClient& c) {
+             return with(c, OwnKeys(c, KeyRun{0xFFFFFFFF, 2, {}}));
          },
          Drop::BadTicks},
-        {"PeerNumberBeyondFour", [&](const RawClient& c) { return Patched(hash(c), 8, 4); }, Drop::BadField},
+        // Keys that do not fit the session.
+        {"KeysOfAnotherMachine",
+         [&](const RawClient& c) {
+             Keys k;
+             k.sections.push_back({static_cast<uint8_t>(c.welcome.yourPeer + 1), 3, KeyRun{kJoinedStart, 1, {}}, {}});
+             return with(c, k);
+         },
+         Drop::WrongPeer},
+        {"KeysOfTheHost",
+         [&](const RawClient& c) {
+             Keys k;
+             k.sections.push_back({0, 3, KeyRun{kStart, 1, {}}, {}});
+             return with(c, k);
+         },
+         Drop::WrongPeer},
+        {"DelayBeyondAnyLink",
+         [&](const RawClient& c) {
+             Keys k = OwnKeys(c, KeyRun{kJoinedStart, 1, {}});
+             k.sections[0].delay = kMaxInputDelay + 1;
+             return with(c, k);
+         },
+         Drop::BadField},
+        {"KeysLeavingAHole",
+         [&](const RawClient& c) {
+             return with(c, OwnKeys(c, KeyRun{kJoinedStart + 5, 1, {}}));
+         },
+         Drop::BadTicks},
+        {"KeysFarAhead",
+         [&](const RawClient& c) {
+             return with(c, OwnKeys(c, KeyRun{kJoinedStart, 2 * kMaxInputLead, {}}));
+         },
+         Drop::BadTicks},
+        {"AcknowledgesItsOwnKeys",
+         [&](const RawClient& c) {
+             Keys k = OwnKeys(c, KeyRun{kJoinedStart, 1, {}});
+             k.acks[c.welcome.yourPeer] = Ack{kJoinedStart, 0};
+             return with(c, k);
+         },
+         Drop::BadField},
+        {"AcknowledgesTicksNeverSent",
+         [&](const RawClient& c) {
+             Keys k = OwnKeys(c, KeyRun{kJoinedStart, 1, {}});
+             k.acks[0] = Ack{kStart + 1000, 0};
+             return with(c, k);
+         },
+         Drop::BadTicks},
+        // The other messages.
         {"LeaveWithNoReason",
          [&](const RawClient& c) {
-             return Patched(Encode(c.From(Leave{c.welcome.yourPeer, LeaveReason::Quit})), 10, 0);
+             return Patched(Encode(c.From(Leave{c.welcome.yourPeer, LeaveReason::Quit, 0, 0})), 10, 0);
          },
          Drop::BadField},
         {"LeaveOnBehalfOfAnother",
          [&](const RawClient& c) {
-             return Encode(c.From(Leave{static_cast<uint8_t>(c.welcome.yourPeer + 1), LeaveReason::Quit}));
+             return Encode(c.From(Leave{static_cast<uint8_t>(c.welcome.yourPeer + 1), LeaveReason::Quit, 0, 0}));
          },
          Drop::BadField},
         {"ForeignSession",
          [&](const RawClient& c) {
-             Message m = c.From(StateHash{1, 2});
+             Message m = c.From(Ping{1, 2});
              m.session ^= 0x5A5A;
              return Encode(m);
          },
@@ -154,21 +238,21 @@ std::vector<BadPacket> BadPackets() {
         {"JoinRequestAgain", [&](const RawClient&) { return RawClient::JoinBytes(); }, Drop::ForeignSession},
         {"PosesAsAnotherPeer",
          [&](const RawClient& c) {
-             Message m = c.From(StateHash{1, 2});
+             Message m = c.From(Ping{1, 2});
              m.peer = 3;
              return Encode(m);
          },
          Drop::WrongPeer},
         {"PosesAsTheHost",
          [&](const RawClient& c) {
-             Message m = c.From(StateHash{1, 2});
+             Message m = c.From(Ping{1, 2});
              m.peer = 0;
              return Encode(m);
          },
          Drop::WrongPeer},
         {"WelcomeToTheHost",
          [&](const RawClient& c) {
-             return Encode(c.From(Welcome{1, 2, 3, 4}));
+             return Encode(c.From(Welcome{1, 2, 3, 4, {}}));
          },
          Drop::Unexpected},
         {"PeerListToTheHost",
@@ -176,16 +260,11 @@ std::vector<BadPacket> BadPackets() {
              return Encode(c.From(PeerList{1, {}}));
          },
          Drop::Unexpected},
-        {"InputsLeavingAHole",
+        {"HistoryToTheHost",
          [&](const RawClient& c) {
-             return Encode(c.From(Inputs{kStart + 5, {{}}}));
+             return Encode(c.From(History{c.welcome.yourPeer, KeyRun{kJoinedStart, 1, {}}}));
          },
-         Drop::BadTicks},
-        {"InputsFarAhead",
-         [&](const RawClient& c) {
-             return Encode(c.From(Inputs{kStart, std::vector<std::vector<platform::Keystroke>>(64)}));
-         },
-         Drop::BadTicks},
+         Drop::Unexpected},
     };
 }
 
@@ -195,17 +274,18 @@ TEST(NetPackets, MalformedOrForeignPacketsAreDroppedAndCounted) {
     ASSERT_TRUE(client.Join(lan));
     uint8_t me = client.welcome.yourPeer;
     // Far-ahead keys are judged against where the host's game stands.
-    lan.host->SetTick(kStart - kMaxInputLead);
+    lan.host->SetTick(kStart);
     uint32_t marker = 0;
     for (const BadPacket& bad : BadPackets()) {
         SCOPED_TRACE(bad.name);
         DropCounts before = lan.host->Drops();
         lan.hostEvents.clear();
-        client.Send(bad.bytes(client));
-        // A good packet behind it on the same ordered channel: once it is
-        // through, the bad one has been judged.
+        client.Send(bad.bytes(client), Channel::Unordered);
+        // A good packet behind it: once it is through, the bad one has been
+        // judged. It carries a state hash of the client's, each a new tick.
         ++marker;
-        client.Send(Encode(client.From(StateHash{marker, 0})));
+        client.Send(Encode(client.From(OwnKeys(client, KeyRun{kJoinedStart, 0, {}}, StateHash{marker, 0}))),
+                    Channel::Unordered);
         ASSERT_TRUE(lan.PumpUntil(
             [&] {
                 auto* e = Find(lan.hostEvents, SessionEvent::Kind::StateHash, me);
@@ -217,9 +297,9 @@ TEST(NetPackets, MalformedOrForeignPacketsAreDroppedAndCounted) {
         EXPECT_EQ(lan.hostEvents.size(), 1u) << "the bad packet made an event";
     }
     // Still a member in good standing: its proper keys get through.
-    lan.host->SetTick(kStart);
-    client.Send(Encode(client.From(Inputs{kStart, {{{'x', 1}}}})));
-    ASSERT_TRUE(lan.PumpUntil([&] { return Has(lan.hostEvents, SessionEvent::Kind::Inputs, me); }, 2000));
+    client.Send(Encode(client.From(OwnKeys(client, KeyRun{kJoinedStart, 1, {{kJoinedStart, {{'x', 1}}}}}))),
+                Channel::Unordered);
+    ASSERT_TRUE(lan.PumpUntil([&] { return Has(lan.hostEvents, SessionEvent::Kind::Keys, me); }, 2000));
     EXPECT_EQ(lan.host->Peers().size(), 2u);
 }
 
@@ -229,7 +309,9 @@ TEST(NetPackets, StrangerWithoutAJoinGetsNothing) {
     RawClient stranger(lan.host->Port());
     // Connected, but keys instead of a join request, then garbage.
     ASSERT_FALSE(stranger.Next(lan, 300, [](const Message&) { return true; }));
-    stranger.Send(Encode({lan.host->Id(), 1, Inputs{kStart, {{{'x', 1}}}}}));
+    Keys x;
+    x.sections.push_back({1, 3, KeyRun{kJoinedStart, 1, {{kJoinedStart, {{'x', 1}}}}}, {}});
+    stranger.Send(Encode({lan.host->Id(), 1, x}), Channel::Unordered);
     stranger.Send({1, 2, 3, 4, 5, 6, 7, 8, 9, 10});
     lan.PumpFor(200);
     EXPECT_EQ(lan.host->Drops()[Drop::Unexpected], 1u);
@@ -237,7 +319,7 @@ TEST(NetPackets, StrangerWithoutAJoinGetsNothing) {
     // Its 'x' reaches no one (the joined machine's own empty ticks do).
     for (const auto* events : {&lan.hostEvents, &lan.joinerEvents[0]}) {
         auto ticks = Collect(*events, 1, 0);
-        EXPECT_EQ(ticks.size(), kStart);
+        EXPECT_EQ(ticks.size(), kJoinedStart);
         EXPECT_TRUE(std::all_of(ticks.begin(), ticks.end(), [](const auto& keys) { return keys.empty(); }));
     }
     // And it is shown the door once the time for a join request is over.
@@ -270,10 +352,10 @@ TEST(NetPackets, FloodIsCutToTheAllowanceAndPlayIsNot) {
     Lan lan;
     RawClient client(lan.host->Port());
     ASSERT_TRUE(client.Join(lan));
-    // A second of ordinary play: a message a tick and the pings.
-    for (uint32_t t = kStart; t < kStart + 70; ++t) {
-        client.Send(Encode(client.From(Inputs{t, {{}}})));
-        lan.PumpFor(14);
+    // A second of ordinary play: a message every other tick and the pings.
+    for (uint32_t t = kJoinedStart; t < kJoinedStart + 70; t += 2) {
+        client.Send(Encode(client.From(OwnKeys(client, KeyRun{t, 2, {}}))), Channel::Unordered);
+        lan.PumpFor(28);
     }
     EXPECT_EQ(lan.host->Drops()[Drop::RateLimited], 0u);
 
@@ -281,7 +363,7 @@ TEST(NetPackets, FloodIsCutToTheAllowanceAndPlayIsNot) {
     constexpr int kFlood = 3000;
     uint64_t start = NowMs();
     auto ping = Encode(client.From(Ping{0, 0}));
-    for (int i = 0; i < kFlood; ++i) client.transport.Send(client.transport.Server(), Channel::Timing, ping);
+    for (int i = 0; i < kFlood; ++i) client.transport.Send(client.transport.Server(), Channel::Unordered, ping);
     client.transport.Flush();
     uint64_t pongs = 0;
     uint64_t quietSince = NowMs();

@@ -1,5 +1,6 @@
 // Sessions over real UDP sockets on 127.0.0.1: joining, two to four
-// machines, silence, leaving, keys through a bad link, round trips.
+// machines, silence and outages, leaving, keys through a bad link, a small
+// path, round trips.
 #include <gtest/gtest.h>
 
 #include "net/net_fixture.h"
@@ -35,7 +36,7 @@ TEST_P(NetJoin, AnswersTheJoinRequest) {
     if (c.state == State::Joined) {
         EXPECT_EQ(j.Welcomed().yourPeer, 1);
         EXPECT_EQ(j.Welcomed().seed, kSeed);
-        EXPECT_EQ(j.Welcomed().startTick, kStart);
+        EXPECT_EQ(j.Welcomed().startTick, kJoinedStart);
         EXPECT_EQ(j.Id(), lan.host->Id());
         EXPECT_TRUE(Has(lan.hostEvents, Kind::PeerJoined, 1));
     } else {
@@ -92,55 +93,64 @@ TEST(NetSession, FourMachinesShareEveryonesKeysInOrder) {
     EXPECT_EQ(lan.joiners[fifth]->Refusal(), RefuseReason::Full);
     lan.joiners[fifth].reset();
 
-    // Every machine types 40 ticks' keys, a few ticks per message.
+    // Every machine types 40 ticks' keys from its first tick, a few ticks at
+    // a time.
     constexpr uint32_t kTicks = 40;
-    for (uint32_t t = kStart; t < kStart + kTicks; t += 4) {
-        auto range = [&](uint8_t peer) {
-            Inputs in{t, {}};
-            for (uint32_t k = t; k < t + 4; ++k) in.ticks.push_back(KeysAt(peer, k));
-            return in;
-        };
-        lan.host->SendInputs(range(0));
-        for (int i = 0; i < 3; ++i) lan.joiners[i]->SendInputs(range(lan.joiners[i]->Welcomed().yourPeer));
-        lan.PollAll();
+    auto firstOf = [](uint8_t peer) { return peer == 0 ? kStart : kJoinedStart; };
+    for (uint32_t i = 0; i < kTicks; i += 4) {
+        lan.host->SendKeys(RunOf(0, kStart + i, 4), 3);
+        for (int j = 0; j < 3; ++j) {
+            const uint8_t p = lan.joiners[j]->Welcomed().yourPeer;
+            lan.joiners[j]->SendKeys(RunOf(p, kJoinedStart + i, 4), 3);
+        }
+        lan.PumpFor(30);
     }
     auto everyoneHasAll = [&] {
         for (uint8_t p = 1; p < 4; ++p)
-            if (Collect(lan.hostEvents, p, kStart).size() != kTicks) return false;
+            if (Collect(lan.hostEvents, p, firstOf(p)).size() != kTicks) return false;
         for (int i = 0; i < 3; ++i)
             for (uint8_t p = 0; p < 4; ++p)
                 if (p != lan.joiners[i]->Welcomed().yourPeer &&
-                    Collect(lan.joinerEvents[i], p, kStart).size() != kTicks)
+                    Collect(lan.joinerEvents[i], p, firstOf(p)).size() != kTicks)
                     return false;
         return true;
     };
     ASSERT_TRUE(lan.PumpUntil(everyoneHasAll, 3000));
-    for (uint8_t p = 1; p < 4; ++p) EXPECT_TRUE(SameKeys(Collect(lan.hostEvents, p, kStart), p, kStart, kTicks));
+    for (uint8_t p = 1; p < 4; ++p)
+        EXPECT_TRUE(SameKeys(Collect(lan.hostEvents, p, firstOf(p)), p, firstOf(p), kTicks));
     for (int i = 0; i < 3; ++i)
         for (uint8_t p = 0; p < 4; ++p) {
             if (p == lan.joiners[i]->Welcomed().yourPeer) continue;
-            EXPECT_TRUE(SameKeys(Collect(lan.joinerEvents[i], p, kStart), p, kStart, kTicks))
+            EXPECT_TRUE(SameKeys(Collect(lan.joinerEvents[i], p, firstOf(p)), p, firstOf(p), kTicks))
                 << "machine " << i << " about peer " << int(p);
         }
     EXPECT_EQ(lan.host->Drops().Total(), 0u);
+    for (auto& j : lan.joiners) EXPECT_EQ(j->Drops().Total(), 0u);
 }
 
-TEST(NetSession, SilentMachineIsDroppedAfterThreeSecondsAndTheOthersAreTold) {
-    Lan lan;
+TEST(NetSession, SilentMachineIsDroppedAfterTheOutageLimitAndTheOthersAreTold) {
+    Lan lan(true, 1500);
     lan.JoinAll(2);
     uint8_t quiet = lan.joiners[0]->Welcomed().yourPeer;
     lan.silent[0] = true;
     uint64_t since = NowMs();
-    ASSERT_TRUE(lan.PumpUntil([&] { return Has(lan.hostEvents, Kind::PeerLeft, quiet); }, kSilenceLimitMs + 1500));
+    ASSERT_TRUE(lan.PumpUntil([&] { return Has(lan.hostEvents, Kind::PeerLeft, quiet); }, lan.outageLimitMs + 1500));
     uint64_t took = NowMs() - since;
-    EXPECT_GE(took, kSilenceLimitMs - 250);  // the last ping answered may be a little before
-    EXPECT_LE(took, kSilenceLimitMs + 500);
-    EXPECT_EQ(Find(lan.hostEvents, Kind::PeerLeft, quiet)->reason, LeaveReason::Silent);
+    EXPECT_GE(took, lan.outageLimitMs - 250);  // the last ping answered may be a little before
+    EXPECT_LE(took, lan.outageLimitMs + 500);
+    const Leave& left = Find(lan.hostEvents, Kind::PeerLeft, quiet)->leave;
+    EXPECT_EQ(left.reason, LeaveReason::Silent);
+    EXPECT_NEAR(left.silentTenths, lan.outageLimitMs / 100, 3);
     ASSERT_TRUE(lan.PumpUntil([&] { return Has(lan.joinerEvents[1], Kind::PeerLeft, quiet); }, 1000));
-    EXPECT_EQ(Find(lan.joinerEvents[1], Kind::PeerLeft, quiet)->reason, LeaveReason::Silent);
+    EXPECT_EQ(Find(lan.joinerEvents[1], Kind::PeerLeft, quiet)->leave, left);
     EXPECT_EQ(lan.joiners[1]->GetState(), State::Joined);
     EXPECT_EQ(lan.host->Peers().size(), 2u);
     ASSERT_TRUE(lan.PumpUntil([&] { return lan.joiners[1]->Peers().size() == 2; }, 1500));
+    // The slot and where its keys end are kept for a machine that comes back.
+    ASSERT_EQ(lan.host->Departures().size(), 1u);
+    EXPECT_EQ(lan.host->Departures()[0].peer, quiet);
+    EXPECT_EQ(lan.host->Departures()[0].endTick, left.endTick);
+    EXPECT_EQ(left.endTick, kJoinedStart);
 }
 
 TEST(NetSession, HostLeavingEndsTheSessionForEveryone) {
@@ -154,23 +164,27 @@ TEST(NetSession, HostLeavingEndsTheSessionForEveryone) {
         [&] { return lan.joiners[0]->GetState() == State::Ended && lan.joiners[1]->GetState() == State::Ended; },
         1000));
     for (auto& events : lan.joinerEvents) {
-        ASSERT_TRUE(Has(events, Kind::HostLeft, 0));
-        EXPECT_EQ(Find(events, Kind::HostLeft, 0)->reason, LeaveReason::HostEnded);
+        const SessionEvent* ended = Find(events, Kind::Ended, 0);
+        ASSERT_TRUE(ended);
+        EXPECT_TRUE(ended->hostQuit);
+        EXPECT_EQ(ended->why, "the host ended the session");
     }
 }
 
-TEST(NetSession, HostFallingSilentEndsTheSessionAfterThreeSeconds) {
-    Lan lan;
+TEST(NetSession, HostFallingSilentEndsTheSessionAfterTheOutageLimit) {
+    Lan lan(true, 1500);
     lan.JoinAll(1);
     // The host's machine hangs: it neither answers nor says goodbye.
     HostSession frozen = std::move(*lan.host);
     lan.host.reset();
     uint64_t since = NowMs();
-    ASSERT_TRUE(lan.PumpUntil([&] { return lan.joiners[0]->GetState() == State::Ended; }, kSilenceLimitMs + 1500));
-    EXPECT_GE(NowMs() - since, kSilenceLimitMs - 250);
-    EXPECT_LE(NowMs() - since, kSilenceLimitMs + 500);
-    ASSERT_TRUE(Has(lan.joinerEvents[0], Kind::HostLeft, 0));
-    EXPECT_EQ(Find(lan.joinerEvents[0], Kind::HostLeft, 0)->reason, LeaveReason::Silent);
+    ASSERT_TRUE(lan.PumpUntil([&] { return lan.joiners[0]->GetState() == State::Ended; }, lan.outageLimitMs + 1500));
+    EXPECT_GE(NowMs() - since, lan.outageLimitMs - 250);
+    EXPECT_LE(NowMs() - since, lan.outageLimitMs + 500);
+    const SessionEvent* ended = Find(lan.joinerEvents[0], Kind::Ended, 0);
+    ASSERT_TRUE(ended);
+    EXPECT_FALSE(ended->hostQuit);
+    EXPECT_EQ(ended->why, "lost the link to the host: nothing heard from it for 1.5 s");
 }
 
 TEST(NetSession, MachineQuittingIsToldToTheOthers) {
@@ -179,8 +193,8 @@ TEST(NetSession, MachineQuittingIsToldToTheOthers) {
     uint8_t leaving = lan.joiners[0]->Welcomed().yourPeer;
     lan.joiners[0]->Close();
     ASSERT_TRUE(lan.PumpUntil([&] { return Has(lan.joinerEvents[1], Kind::PeerLeft, leaving); }, 1000));
-    EXPECT_EQ(Find(lan.hostEvents, Kind::PeerLeft, leaving)->reason, LeaveReason::Quit);
-    EXPECT_EQ(Find(lan.joinerEvents[1], Kind::PeerLeft, leaving)->reason, LeaveReason::Quit);
+    EXPECT_EQ(Find(lan.hostEvents, Kind::PeerLeft, leaving)->leave.reason, LeaveReason::Quit);
+    EXPECT_EQ(Find(lan.joinerEvents[1], Kind::PeerLeft, leaving)->leave.reason, LeaveReason::Quit);
     EXPECT_EQ(lan.host->Peers().size(), 2u);
 }
 
@@ -196,34 +210,39 @@ TEST(NetSession, KeysArriveInTickOrderThroughABadLink) {
         [&] { return lan.joiners[0]->Peers().size() == 3 && lan.joiners[1]->Peers().size() == 3; }, 5000));
     uint8_t a = lan.joiners[0]->Welcomed().yourPeer, b = lan.joiners[1]->Welcomed().yourPeer;
 
-    // One message a tick, as a game sends them, at about three times play speed.
+    ASSERT_TRUE(lan.PumpUntil(
+        [&] { return lan.joiners[0]->GetState() == State::Joined && lan.joiners[1]->GetState() == State::Joined; },
+        3000));
+
+    // A tick at a time, as a game closes them, at about three times play speed.
     constexpr uint32_t kTicks = 300;
-    for (uint32_t t = kStart; t < kStart + kTicks; ++t) {
-        lan.host->SetTick(t);
-        for (auto& j : lan.joiners) j->SetTick(t);
-        lan.host->SendInputs({t, {KeysAt(0, t)}});
-        lan.joiners[0]->SendInputs({t, {KeysAt(a, t)}});
-        lan.joiners[1]->SendInputs({t, {KeysAt(b, t)}});
+    for (uint32_t i = 0; i < kTicks; ++i) {
+        lan.host->SetTick(kStart + i);
+        for (auto& j : lan.joiners) j->SetTick(kJoinedStart + i);
+        lan.host->SendKeys(RunOf(0, kStart + i, 1), 3);
+        lan.joiners[0]->SendKeys(RunOf(a, kJoinedStart + i, 1), 3);
+        lan.joiners[1]->SendKeys(RunOf(b, kJoinedStart + i, 1), 3);
         lan.PollAll();
     }
     ASSERT_TRUE(lan.PumpUntil(
         [&] {
-            return Collect(lan.joinerEvents[1], a, kStart).size() == kTicks &&
+            return Collect(lan.joinerEvents[1], a, kJoinedStart).size() == kTicks &&
                    Collect(lan.joinerEvents[1], 0, kStart).size() == kTicks &&
-                   Collect(lan.joinerEvents[0], b, kStart).size() == kTicks &&
-                   Collect(lan.hostEvents, a, kStart).size() == kTicks;
+                   Collect(lan.joinerEvents[0], b, kJoinedStart).size() == kTicks &&
+                   Collect(lan.hostEvents, a, kJoinedStart).size() == kTicks;
         },
         8000))
-        << "B has " << Collect(lan.joinerEvents[1], a, kStart).size() << " of A's ticks, "
+        << "B has " << Collect(lan.joinerEvents[1], a, kJoinedStart).size() << " of A's ticks, "
         << Collect(lan.joinerEvents[1], 0, kStart).size() << " of the host's; A has "
-        << Collect(lan.joinerEvents[0], b, kStart).size() << " of B's; the host "
-        << Collect(lan.hostEvents, a, kStart).size() << " of A's; dropped by the host " << lan.host->Drops().Total()
-        << ", by A " << lan.joiners[0]->Drops().Total() << ", by B " << lan.joiners[1]->Drops().Total() << "; states "
-        << Describe(lan.joiners[0]->GetState()) << ", " << Describe(lan.joiners[1]->GetState());
-    EXPECT_TRUE(SameKeys(Collect(lan.joinerEvents[1], a, kStart), a, kStart, kTicks));
+        << Collect(lan.joinerEvents[0], b, kJoinedStart).size() << " of B's; the host "
+        << Collect(lan.hostEvents, a, kJoinedStart).size() << " of A's; dropped by the host "
+        << lan.host->Drops().Total() << ", by A " << lan.joiners[0]->Drops().Total() << ", by B "
+        << lan.joiners[1]->Drops().Total() << "; states " << Describe(lan.joiners[0]->GetState()) << ", "
+        << Describe(lan.joiners[1]->GetState());
+    EXPECT_TRUE(SameKeys(Collect(lan.joinerEvents[1], a, kJoinedStart), a, kJoinedStart, kTicks));
     EXPECT_TRUE(SameKeys(Collect(lan.joinerEvents[1], 0, kStart), 0, kStart, kTicks));
-    EXPECT_TRUE(SameKeys(Collect(lan.joinerEvents[0], b, kStart), b, kStart, kTicks));
-    EXPECT_TRUE(SameKeys(Collect(lan.hostEvents, a, kStart), a, kStart, kTicks));
+    EXPECT_TRUE(SameKeys(Collect(lan.joinerEvents[0], b, kJoinedStart), b, kJoinedStart, kTicks));
+    EXPECT_TRUE(SameKeys(Collect(lan.hostEvents, a, kJoinedStart), a, kJoinedStart, kTicks));
     // The link really was bad in every way it can be.
     for (const LinkStats& s : {linkA.Stats(), linkB.Stats()}) {
         EXPECT_GT(s.lost, 0u);
@@ -253,17 +272,180 @@ TEST(NetSession, RoundTripIsMeasuredAndSetsTheInputDelay) {
     auto peers = lan.host->Peers();
     ASSERT_EQ(peers.size(), 3u);
     uint8_t farPeer = lan.joiners[0]->Welcomed().yourPeer;
-    EXPECT_GE(peers[farPeer].rttMs, 60);
-    EXPECT_LE(peers[farPeer].rttMs, 90);
-    // The slowest link decides, and at 60 ms nobody waits: a key's whole
-    // way (one round trip) fits the delay with a tick to spare either side.
+    EXPECT_GE(peers[farPeer].link.rttMs, 60);
+    EXPECT_LE(peers[farPeer].link.rttMs, 90);
+    // The slowest link decides: the host's keys' way to the far machine (half
+    // the round trip) fits the delay with the waits on either side.
     int delay = lan.host->InputDelay();
-    EXPECT_GE(delay * kTickMs, 60 + 2 * kTickMs);
-    EXPECT_LE(delay, 10);
+    EXPECT_GE(delay * kTickMs, 30 + 3 * kTickMs);
+    EXPECT_LE(delay, 8);
+    // And the far machine's keys go to the near one through the host.
+    EXPECT_GE(lan.joiners[0]->InputDelay() * kTickMs, 30 + 5 * kTickMs);
+    EXPECT_LE(lan.joiners[0]->InputDelay(), 10);
     // Time sync: the joining machine knows where the host's game stands.
     std::optional<double> hostTick = lan.joiners[0]->HostTick();
     ASSERT_TRUE(hostTick);
     EXPECT_NEAR(*hostTick, hostTickNow(), 1.0);
+}
+
+TEST(NetSession, LateJoinThroughAPathOfSmallPacketsGetsTheWholeSession) {
+    Lan lan;
+    // Ten minutes of the host's game, a key every few ticks: the session so
+    // far is far more than one datagram.
+    constexpr uint32_t kPast = 42000;
+    lan.host->SendKeys(RunOf(0, kStart, kPast), 3);
+    lan.host->SetTick(kStart + kPast);
+    // A path that carries IP packets of 576 bytes and silently loses larger ones.
+    Impairment small{5, 0, 0, 0, 0, 3};
+    small.mtu = 576;
+    ImpairedLink link(lan.host->Port(), small);
+    lan.StartJoin("K7QZ-M2XA", kVersion, link.Port());
+    ASSERT_TRUE(lan.PumpUntil([&] { return lan.joiners[0]->GetState() != State::Joining; }, 5000));
+    ASSERT_EQ(lan.joiners[0]->GetState(), State::Joined) << lan.joiners[0]->Failure();
+    ASSERT_TRUE(lan.PumpUntil([&] { return Collect(lan.joinerEvents[0], 0, kStart).size() == kPast; }, 10000))
+        << Collect(lan.joinerEvents[0], 0, kStart).size() << " of " << kPast << " ticks";
+    EXPECT_TRUE(SameKeys(Collect(lan.joinerEvents[0], 0, kStart), 0, kStart, kPast));
+    EXPECT_EQ(link.Stats().tooLarge, 0u);
+    // And play goes on over it.
+    lan.host->SendKeys(RunOf(0, kStart + kPast, 10), 3);
+    ASSERT_TRUE(lan.PumpUntil([&] { return Collect(lan.joinerEvents[0], 0, kStart).size() == kPast + 10; }, 2000));
+    EXPECT_EQ(link.Stats().tooLarge, 0u);
+    EXPECT_EQ(lan.joiners[0]->Drops().Total(), 0u);
+}
+
+// Keys travel in messages that repeat what was not acknowledged: a lost
+// datagram costs the time to the next message, never a resend's wait.
+TEST(NetSession, LostDatagramsHoldUpNoKeys) {
+    Lan lan;
+    Impairment lossy{20, 0, 0.10, 0, 0, 11};
+    ImpairedLink link(lan.host->Port(), lossy);
+    lan.StartJoin("K7QZ-M2XA", kVersion, link.Port());
+    // The join itself goes reliably: a lost datagram of it costs a resend.
+    ASSERT_TRUE(lan.PumpUntil([&] { return lan.joiners[0]->GetState() == State::Joined; }, 15000));
+    const uint8_t a = lan.joiners[0]->Welcomed().yourPeer;
+
+    // Three seconds of play: each side closes a tick every 14 ms.
+    constexpr uint32_t kTicks = 210;
+    std::vector<uint64_t> sentAt(kTicks), hostGot(kTicks, 0), joinerGot(kTicks, 0);
+    auto note = [&](const std::vector<SessionEvent>& events, uint8_t peer, uint32_t first, std::vector<uint64_t>& got) {
+        const std::size_t have = Collect(events, peer, first).size();
+        for (std::size_t i = 0; i < std::min<std::size_t>(have, kTicks); ++i)
+            if (!got[i]) got[i] = NowMs();
+    };
+    for (uint32_t i = 0; i < kTicks; ++i) {
+        sentAt[i] = NowMs();
+        lan.host->SetTick(kStart + i);
+        lan.joiners[0]->SetTick(kJoinedStart + i);
+        lan.host->SendKeys(RunOf(0, kStart + i, 1), 3);
+        lan.joiners[0]->SendKeys(RunOf(a, kJoinedStart + i, 1), 3);
+        const uint64_t until = sentAt[i] + 14;
+        while (NowMs() < until) {
+            lan.PollAll();
+            note(lan.hostEvents, a, kJoinedStart, hostGot);
+            note(lan.joinerEvents[0], 0, kStart, joinerGot);
+        }
+    }
+    ASSERT_TRUE(lan.PumpUntil(
+        [&] {
+            note(lan.hostEvents, a, kJoinedStart, hostGot);
+            note(lan.joinerEvents[0], 0, kStart, joinerGot);
+            return hostGot.back() && joinerGot.back();
+        },
+        3000));
+    EXPECT_GT(link.Stats().lost, 20u);
+    // One way takes 20 ms; a message goes every other tick; with a tenth of
+    // them lost, three in a row go once in a thousand.
+    for (const auto* got : {&hostGot, &joinerGot}) {
+        std::vector<uint64_t> took;
+        for (uint32_t i = 0; i < kTicks; ++i) took.push_back((*got)[i] - sentAt[i]);
+        std::sort(took.begin(), took.end());
+        EXPECT_LE(took[kTicks * 9 / 10], 20 + 2 * kKeysIntervalMs + 15) << "the ninth tenth";
+        EXPECT_LE(took.back(), 20 + 5 * kKeysIntervalMs + 30) << "the slowest";
+    }
+    EXPECT_EQ(Collect(lan.hostEvents, a, kJoinedStart).size(), kTicks);
+    EXPECT_TRUE(SameKeys(Collect(lan.hostEvents, a, kJoinedStart), a, kJoinedStart, kTicks));
+    EXPECT_TRUE(SameKeys(Collect(lan.joinerEvents[0], 0, kStart), 0, kStart, kTicks));
+}
+
+struct OutageCase {
+    const char* name;
+    Way way;
+    uint32_t outageMs;
+    bool dropped;
+    const char* joinerHears;  // how the joining machine's session ends
+};
+
+void PrintTo(const OutageCase& c, std::ostream* os) { *os << c.name; }
+
+class NetOutage : public ::testing::TestWithParam<OutageCase> {};
+
+// The link of one machine goes down for a while, both ways or one way, with
+// an outage limit of 1.5 s: a short outage passes; a long one drops the
+// machine, and each side says what really happened.
+TEST_P(NetOutage, IsWaitedOutOrDropsTheMachineWithTheTrueReason) {
+    const OutageCase& c = GetParam();
+    Lan lan(true, 1500);
+    ImpairedLink link(lan.host->Port(), Impairment{2, 0, 0, 0, 0, 5});
+    lan.StartJoin("K7QZ-M2XA", kVersion, link.Port());
+    lan.StartJoin();
+    ASSERT_TRUE(lan.PumpUntil(
+        [&] { return lan.joiners[0]->Peers().size() == 3 && lan.joiners[1]->Peers().size() == 3; }, 3000));
+    const uint8_t cut = lan.joiners[0]->Welcomed().yourPeer;
+    link.CutFor(c.outageMs, c.way);
+    lan.PumpFor(c.outageMs + 400);
+    if (!c.dropped) {
+        EXPECT_FALSE(Has(lan.hostEvents, Kind::PeerLeft, cut));
+        EXPECT_EQ(lan.joiners[0]->GetState(), State::Joined);
+        // And its keys flow again.
+        lan.joiners[0]->SendKeys(RunOf(cut, kJoinedStart, 5), 3);
+        ASSERT_TRUE(lan.PumpUntil([&] { return Collect(lan.hostEvents, cut, kJoinedStart).size() == 5; }, 1000));
+        return;
+    }
+    ASSERT_TRUE(lan.PumpUntil([&] { return lan.joiners[0]->GetState() == State::Ended; }, 2000));
+    const SessionEvent* left = Find(lan.hostEvents, Kind::PeerLeft, cut);
+    ASSERT_TRUE(left);
+    EXPECT_EQ(left->leave.reason, LeaveReason::Silent);
+    const SessionEvent* other = Find(lan.joinerEvents[1], Kind::PeerLeft, cut);
+    ASSERT_TRUE(other);
+    EXPECT_EQ(other->leave.reason, LeaveReason::Silent);
+    const SessionEvent* ended = Find(lan.joinerEvents[0], Kind::Ended, 0);
+    ASSERT_TRUE(ended);
+    EXPECT_FALSE(ended->hostQuit);
+    EXPECT_EQ(ended->why.substr(0, std::string(c.joinerHears).size()), c.joinerHears) << ended->why;
+    EXPECT_EQ(lan.joiners[1]->GetState(), State::Joined);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, NetOutage,
+                         ::testing::Values(OutageCase{"ShortBothWaysIsWaitedOut", Way::Both, 900, false, ""},
+                                           OutageCase{"LongBothWaysLosesTheHost", Way::Both, 2500, true,
+                                                      "lost the link to the host: nothing heard from it for 1."},
+                                           // Only the host hears nothing: it drops the machine and tells it why.
+                                           OutageCase{
+                                               "LongOnlyUpTheHostDropsIt", Way::ToHost, 2500, true,
+                                               "the host dropped this machine: it heard nothing from it for 1."}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(NetJoin, GetsInThroughALinkThatLosesAFifthOfTheDatagrams) {
+    // Each of these joins loses some of its handshake, its join request or
+    // the answer, and has to wait for the transport's resends: it gets in
+    // all the same, and is not told the host did not answer.
+    for (uint32_t round = 0; round < 4; ++round) {
+        Lan lan;
+        std::vector<std::unique_ptr<ImpairedLink>> links;
+        for (uint32_t i = 0; i < 3; ++i) {
+            links.push_back(
+                std::make_unique<ImpairedLink>(lan.host->Port(), Impairment{0, 0, 0.2, 0, 0, 10 * round + i}));
+            lan.StartJoin("K7QZ-M2XA", kVersion, links.back()->Port());
+        }
+        lan.PumpUntil(
+            [&] {
+                return std::none_of(lan.joiners.begin(), lan.joiners.end(),
+                                    [](auto& j) { return j->GetState() == State::Joining; });
+            },
+            kJoinAnswerLimitMs + 3000);
+        for (auto& j : lan.joiners)
+            EXPECT_EQ(j->GetState(), State::Joined) << "round " << round << ": " << j->Failure();
+    }
 }
 
 }  // namespace

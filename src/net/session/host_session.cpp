@@ -1,6 +1,7 @@
 #include "net/session/host_session.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "net/session/input_delay.h"
 
@@ -9,6 +10,8 @@ namespace net {
 namespace {
 // Room for refusing a fifth machine, and for a stranger or two knocking.
 constexpr int kConnectionSlots = kMaxPeers - 1 + 4;
+
+uint8_t Tenths(uint64_t ms) { return static_cast<uint8_t>(std::min<uint64_t>(255, ms / 100)); }
 }  // namespace
 
 std::optional<HostSession> HostSession::Open(const HostConfig& config, std::string& error) {
@@ -24,34 +27,12 @@ std::optional<HostSession> HostSession::Open(const HostConfig& config, std::stri
 }
 
 HostSession::HostSession(EnetHost transport, const HostConfig& config, uint32_t id)
-    : SessionSide(std::move(transport)),
+    : SessionSide(std::move(transport), config.outageLimitMs),
       code_(config.code),
       gameVersion_(config.gameVersion),
-      id_(id),
-      seed_(config.seed) {}
-
-void HostSession::History::Append(const Inputs& in) {
-    for (std::size_t i = 0; i < in.ticks.size(); ++i)
-        for (const platform::Keystroke& k : in.ticks[i]) keys.emplace_back(in.firstTick + static_cast<uint32_t>(i), k);
-    length = in.firstTick + static_cast<uint32_t>(in.ticks.size());
-}
-
-std::vector<Inputs> HostSession::History::Slice(uint32_t from, uint32_t to) const {
-    std::vector<Inputs> out;
-    auto key = std::lower_bound(keys.begin(), keys.end(), from, [](const auto& k, uint32_t t) { return k.first < t; });
-    for (uint32_t first = from; first < to; first += kMaxTicksPerInputs) {
-        Inputs in;
-        in.firstTick = first;
-        in.ticks.resize(std::min<uint32_t>(kMaxTicksPerInputs, to - first));
-        for (; key != keys.end() && key->first < first + in.ticks.size(); ++key)
-            in.ticks[key->first - first].push_back(key->second);
-        out.push_back(std::move(in));
-    }
-    return out;
-}
-
-void HostSession::SendHistory(const Remote& to, uint8_t peer, uint32_t from, uint32_t till) {
-    for (const Inputs& in : history_[peer].Slice(from, till)) SendTo(to, Channel::Ordered, {id_, peer, in});
+      seed_(config.seed) {
+    id_ = id;
+    me_ = 0;
 }
 
 HostSession::Remote* HostSession::Find(PeerHandle handle) {
@@ -77,7 +58,7 @@ void HostSession::Poll(uint32_t timeoutMs) {
                 Remote r;
                 r.handle = e.peer;
                 r.connectedMs = r.lastHeardMs = NowMs();
-                EnetHost::SetTimeout(e.peer, kTransportTimeoutMs);
+                EnetHost::SetTimeout(e.peer, outageLimitMs_ + kTransportGraceMs);
                 remotes_.push_back(std::move(r));
                 break;
             }
@@ -89,39 +70,72 @@ void HostSession::Poll(uint32_t timeoutMs) {
     }
     drops_.counts[static_cast<std::size_t>(Drop::RateLimited)] += transport_->TakeLimitedDatagrams();
 
-    uint64_t now = NowMs();
-    std::vector<PeerHandle> silent, late;
+    const uint64_t now = NowMs();
+    std::vector<PeerHandle> late;
+    std::vector<std::pair<PeerHandle, uint16_t>> silent;
     for (Remote& r : remotes_) {
         if (r.peer == kNoPeer) {
             if (now - r.connectedMs > kJoinRequestLimitMs) late.push_back(r.handle);
             continue;
         }
-        if (now - r.lastHeardMs > kSilenceLimitMs) {
-            silent.push_back(r.handle);
+        SendHistory(r.handle, r.out);
+        if (now - r.lastHeardMs > outageLimitMs_) {
+            silent.emplace_back(r.handle, static_cast<uint16_t>((now - r.lastHeardMs) / 100));
             continue;
         }
-        if (now - r.lastPingMs >= kPingIntervalMs) {
-            r.lastPingMs = now;
-            SendTo(r, Channel::Timing, {id_, 0, Ping{Clock(), tick_}});
-        }
+        // A new link is measured quickly: the input delay waits for it.
+        if (r.pings < kFirstPings && now - r.lastPingMs >= kFirstPingIntervalMs) Ping(r);
     }
     for (PeerHandle h : late) {
         transport_->DropNow(h);
         Forget(h, LeaveReason::Silent, false);
     }
-    for (PeerHandle h : silent) {
-        transport_->DropNow(h);
-        Forget(h, LeaveReason::Silent, true);
+    for (const auto& [h, tenths] : silent) {
+        // It is told why, should it still hear the host.
+        transport_->DropNow(h, Farewell(LeaveReason::Silent, tenths));
+        Forget(h, LeaveReason::Silent, true, tenths);
     }
     if (now - lastPeerListMs_ >= kPeerListIntervalMs) SendPeerList();
+    SendKeysToAll();
     transport_->Flush();
 }
 
+void HostSession::Ping(Remote& r) {
+    r.lastPingMs = NowMs();
+    ++r.pings;
+    SendTo(r, Channel::Unordered, {id_, 0, net::Ping{Clock(), tick_}});
+}
+
+void HostSession::SendKeysToAll() {
+    const uint64_t now = NowMs();
+    bool sent = false;
+    for (Remote& r : remotes_) {
+        if (r.peer == kNoPeer || !KeysDue(r.out, now)) continue;
+        if (now - r.lastPingMs >= kPingIntervalMs) Ping(r);
+        std::array<std::optional<Ack>, kMaxPeers> acks{};
+        acks[r.peer] = Ack{incoming_[r.peer].stream.Next(), TransitOf(r.peer)};
+        std::vector<Offer> offers;
+        for (uint8_t p = 0; p < kMaxPeers; ++p)
+            if (p != r.peer && (p == 0 || keys_[p].Length() > 0))
+                offers.push_back({p, p == 0 ? ownDelay_ : delays_[p], &keys_[p]});
+        SendKeysTo(r.handle, r.out, acks, offers);
+        sent = true;
+    }
+    if (sent) pendingTicks_ = 0;
+}
+
+uint8_t HostSession::TransitOf(uint8_t peer) {
+    uint8_t most = incoming_[peer].Transit();
+    for (const Remote& r : remotes_)
+        if (r.peer != kNoPeer && r.peer != peer) most = std::max(most, r.transit[peer]);
+    return most;
+}
+
 void HostSession::Receive(Remote& from, const TransportEvent& e) {
-    uint64_t now = NowMs();
+    const uint64_t now = NowMs();
     // Ordered messages were already taken by the transport (and bounded by
-    // its datagram limit); losing one would leave a hole in a machine's keys.
-    if (e.channel == Channel::Timing && !from.limit.Allow(now)) {
+    // its datagram limit); losing one would leave a hole.
+    if (e.channel == Channel::Unordered && !from.limit.Allow(now)) {
         drops_.Add(Drop::RateLimited);
         return;
     }
@@ -145,17 +159,11 @@ void HostSession::Receive(Remote& from, const TransportEvent& e) {
     if (m.session != id_) return drops_.Add(Drop::ForeignSession);
     if (m.peer != from.peer) return drops_.Add(Drop::WrongPeer);
 
-    if (auto* in = std::get_if<Inputs>(&m.body)) {
-        const bool taken = AcceptInputs(from.inputs, from.peer, *in, [&](const Inputs& fresh) {
-            history_[from.peer].Append(fresh);
-            SendToJoined({id_, from.peer, fresh}, from.peer);
-        });
-        if (!taken) return;
-    } else if (auto* hash = std::get_if<StateHash>(&m.body)) {
-        SendToJoined(m, from.peer);
-        events_.push_back({SessionEvent::Kind::StateHash, from.peer, {}, {}, *hash});
-    } else if (auto* ping = std::get_if<Ping>(&m.body)) {
-        SendTo(from, Channel::Timing, {id_, 0, Pong{ping->sentMs, tick_}});
+    if (auto* keys = std::get_if<Keys>(&m.body)) {
+        if (!KeysFit(from, *keys)) return;
+        TakeKeys(from, *keys);
+    } else if (auto* ping = std::get_if<net::Ping>(&m.body)) {
+        SendTo(from, Channel::Unordered, {id_, 0, Pong{ping->sentMs, tick_}});
     } else if (auto* pong = std::get_if<Pong>(&m.body)) {
         if (!AcceptPong(*pong, from.rtt)) return;
     } else if (auto* leave = std::get_if<Leave>(&m.body)) {
@@ -170,6 +178,57 @@ void HostSession::Receive(Remote& from, const TransportEvent& e) {
     from.lastHeardMs = now;
 }
 
+// A joining machine's Keys message is judged whole before any of it is
+// taken: only its own keys, acknowledgements of ticks that were sent, runs
+// that follow on from what came before and stay near the game's tick.
+bool HostSession::KeysFit(const Remote& from, const Keys& keys) {
+    for (uint8_t p = 0; p < kMaxPeers; ++p) {
+        if (!keys.acks[p]) continue;
+        if (p == from.peer) {
+            drops_.Add(Drop::BadField);
+            return false;
+        }
+        if (keys.acks[p]->next > keys_[p].Length()) {
+            drops_.Add(Drop::BadTicks);
+            return false;
+        }
+    }
+    for (const Section& s : keys.sections) {
+        if (s.peer != from.peer) {
+            drops_.Add(Drop::WrongPeer);
+            return false;
+        }
+        if (s.delay > kMaxInputDelay) {
+            drops_.Add(Drop::BadField);
+            return false;
+        }
+        if (!RunFits(incoming_[s.peer], s.run)) return false;
+    }
+    return true;
+}
+
+void HostSession::TakeKeys(Remote& from, const Keys& keys) {
+    from.out.lossIn.Received(keys.seq);
+    from.out.lossOut = keys.lossSeen;
+    for (uint8_t p = 0; p < kMaxPeers; ++p) {
+        if (!keys.acks[p]) continue;
+        from.out.acked[p] = std::max(from.out.acked[p], keys.acks[p]->next);
+        from.transit[p] = keys.acks[p]->transit;
+    }
+    for (const Section& s : keys.sections) {
+        const uint8_t p = s.peer;
+        delays_[p] = s.delay;
+        AcceptRun(incoming_[p], p, s.run, s.delay, [&](const KeyRun& fresh) { keys_[p].Append(fresh); });
+        if (s.hash && AcceptHash(incoming_[p], p, *s.hash)) {
+            for (Remote& r : remotes_) {
+                if (r.peer == kNoPeer || r.peer == p) continue;
+                r.out.hash[p] = s.hash;
+                r.out.hashRepeats[p] = kHashRepeats;
+            }
+        }
+    }
+}
+
 void HostSession::Join(Remote& from, const JoinRequest& request) {
     std::array<char, kVersionChars> ours{};
     PackVersion(gameVersion_, ours);
@@ -182,34 +241,39 @@ void HostSession::Join(Remote& from, const JoinRequest& request) {
         if (std::none_of(remotes_.begin(), remotes_.end(), [&](const Remote& r) { return r.peer == p; })) number = p;
     if (number == 0) return Refuse(from, RefuseReason::Full);
 
-    // The newcomer's keys start where the host's own have not been sent
-    // yet; before that its ticks are empty (or keep what a machine of the
-    // same number typed before it left).
-    History& mine = history_[number];
-    const uint32_t start = std::max(history_[0].length, mine.length);
-    const uint32_t filledFrom = mine.length;
-    Inputs fill;
-    fill.firstTick = filledFrom;
-    fill.ticks.resize(start - std::min(filledFrom, start));
-    mine.Append(fill);
+    // The newcomer's keys start a second past where the host's own have not
+    // been sent yet; before that its ticks are empty (or keep what a machine
+    // of the same number typed before it left).
+    KeyHistory& mine = keys_[number];
+    const uint32_t filledFrom = mine.Length();
+    const uint32_t start = std::max(keys_[0].Length(), filledFrom) + kJoinReserveTicks;
+    mine.FillTo(start);
+    incoming_[number] = Incoming{};
+    incoming_[number].stream = InputStream(start);
+    delays_[number] = 0;
 
     from.peer = number;
     from.lastHeardMs = NowMs();
-    from.inputs = InputStream(start);
-    SendTo(from, Channel::Ordered, {id_, 0, Welcome{number, seed_, start, static_cast<uint8_t>(InputDelay())}});
+    from.out = Outgoing{};
+    from.transit = {};
+    Welcome welcome{number, seed_, start, ownDelay_, {}};
+    for (uint8_t p = 0; p < kMaxPeers; ++p) welcome.historyEnds[p] = keys_[p].Length();
+    SendTo(from, Channel::Ordered, {id_, 0, welcome});
     // Everyone learns who is in before the keys that name the newcomer.
     SendPeerList();
-    for (const Remote& r : remotes_) {
+    for (Remote& r : remotes_) {
         if (r.peer == kNoPeer) continue;
         if (r.peer == number) {
-            for (uint8_t p = 0; p < kMaxPeers; ++p)
-                if (history_[p].length > 0) SendHistory(r, p, 0, history_[p].length);
+            for (uint8_t p = 0; p < kMaxPeers; ++p) QueueHistory(r.out, p, 0, keys_[p].Length());
         } else {
-            SendHistory(r, number, filledFrom, start);
+            QueueHistory(r.out, number, filledFrom, start);
         }
+        SendHistory(r.handle, r.out);
     }
-    events_.push_back({SessionEvent::Kind::PeerJoined, number, {}, {}, {}});
-    events_.push_back({SessionEvent::Kind::Inputs, number, {}, std::move(fill), {}});
+    events_.emplace_back(SessionEvent::Kind::PeerJoined, number);
+    SessionEvent fill{SessionEvent::Kind::Keys, number};
+    fill.run = KeyRun{filledFrom, start - filledFrom, {}};
+    events_.push_back(std::move(fill));
 }
 
 void HostSession::Refuse(Remote& to, RefuseReason reason) {
@@ -218,14 +282,20 @@ void HostSession::Refuse(Remote& to, RefuseReason reason) {
     transport_->DisconnectLater(to.handle);
 }
 
-void HostSession::Forget(PeerHandle handle, LeaveReason reason, bool tellOthers) {
+void HostSession::Forget(PeerHandle handle, LeaveReason reason, bool tellOthers, uint16_t silentTenths) {
     auto it = std::find_if(remotes_.begin(), remotes_.end(), [&](const Remote& r) { return r.handle == handle; });
     if (it == remotes_.end()) return;
     uint8_t peer = it->peer;
     remotes_.erase(it);
     if (peer == kNoPeer || !tellOthers) return;
-    events_.push_back({SessionEvent::Kind::PeerLeft, peer, reason, {}, {}});
-    SendToJoined({id_, 0, Leave{peer, reason}}, kNoPeer);
+    // Its keys end where the host's knowledge of them ends: the others are
+    // sent them up to there, and play none after.
+    const Leave leave{peer, reason, keys_[peer].Length(), silentTenths};
+    departed_.push_back({peer, leave.endTick, reason});
+    SessionEvent e{SessionEvent::Kind::PeerLeft, peer};
+    e.leave = leave;
+    events_.push_back(std::move(e));
+    SendToJoined({id_, 0, leave}, kNoPeer);
     SendPeerList();
 }
 
@@ -233,53 +303,79 @@ void HostSession::SendPeerList() {
     lastPeerListMs_ = NowMs();
     PeerList list;
     list.mask = 1;
-    for (const Remote& r : remotes_) {
-        if (r.peer == kNoPeer) continue;
-        list.mask |= static_cast<uint8_t>(1u << r.peer);
-        list.rttMs[r.peer] = static_cast<uint16_t>(std::min(r.rtt.Smoothed(), 65535.0));
+    for (const PeerInfo& p : Peers()) {
+        list.mask |= static_cast<uint8_t>(1u << p.peer);
+        list.links[p.peer] = p.link;
     }
     SendToJoined({id_, 0, list}, kNoPeer);
 }
 
-void HostSession::SendInputs(const Inputs& inputs) {
+void HostSession::SendKeys(const KeyRun& run, int delay) {
     if (closed_) return;
-    history_[0].Append(inputs);
-    SendToJoined({id_, 0, inputs}, kNoPeer);
+    keys_[0].Append(run);
+    ownDelay_ = static_cast<uint8_t>(std::clamp(delay, 0, kMaxInputDelay));
+    pendingTicks_ += run.count;
 }
 
 void HostSession::SendStateHash(const StateHash& hash) {
-    if (!closed_) SendToJoined({id_, 0, hash}, kNoPeer);
+    for (Remote& r : remotes_) {
+        r.out.hash[0] = hash;
+        r.out.hashRepeats[0] = kHashRepeats;
+    }
 }
 
 std::vector<PeerInfo> HostSession::Peers() const {
-    std::vector<PeerInfo> peers{{0, 0}};
+    const uint64_t now = NowMs();
+    std::vector<PeerInfo> peers{{0, {}}};
     for (const Remote& r : remotes_)
-        if (r.peer != kNoPeer) peers.push_back({r.peer, static_cast<uint16_t>(std::min(r.rtt.Smoothed(), 65535.0))});
+        if (r.peer != kNoPeer)
+            peers.push_back({r.peer, LinkState{static_cast<uint16_t>(std::min(r.rtt.Smoothed(), 65535.0)), r.out.Loss(),
+                                               Tenths(now - r.lastHeardMs)}});
     std::sort(peers.begin(), peers.end(), [](const PeerInfo& a, const PeerInfo& b) { return a.peer < b.peer; });
     return peers;
 }
 
+uint32_t HostSession::SilentMs(uint8_t peer) const {
+    for (const Remote& r : remotes_)
+        if (r.peer == peer) return static_cast<uint32_t>(NowMs() - r.lastHeardMs);
+    return 0;
+}
+
 int HostSession::InputDelay() const {
-    double rtt = 0, jitter = 0;
+    int delay = kMinInputDelay;
     for (const Remote& r : remotes_) {
-        if (r.peer == kNoPeer || !r.rtt.Known()) continue;
-        rtt = std::max(rtt, r.rtt.Smoothed());
-        jitter = std::max(jitter, r.rtt.Variation());
+        if (r.peer == kNoPeer) continue;
+        if (r.rtt.Known())
+            delay = std::max(delay, ChooseInputDelay({r.rtt.Smoothed() / 2, r.rtt.Variation(), r.out.Loss() / 256.0}));
+        // What the others measured of the host's keys: more than the links
+        // alone explain is made room for too.
+        if (r.transit[0] > 0) delay = std::max(delay, r.transit[0] + 1);
     }
-    return ChooseInputDelay(rtt, jitter);
+    return std::min(delay, kMaxInputDelay);
 }
 
 void HostSession::Close() {
     if (closed_ || !transport_ || !transport_->Valid()) return;
+    // Every machine gets all the keys the host has, its own and the others'.
+    const uint64_t keysBy = NowMs() + kLastKeysLimitMs;
+    auto allAcked = [&] {
+        for (const Remote& r : remotes_)
+            for (uint8_t p = 0; p < kMaxPeers && r.peer != kNoPeer; ++p)
+                if (p != r.peer && r.out.acked[p] < keys_[p].Length()) return false;
+        return true;
+    };
+    while (!allAcked() && NowMs() < keysBy) Poll(5);
     closed_ = true;
-    for (const Remote& r : remotes_)
-        transport_->DisconnectLater(r.handle, static_cast<uint32_t>(LeaveReason::HostEnded));
+    for (const Remote& r : remotes_) transport_->DisconnectLater(r.handle, Farewell(LeaveReason::HostEnded, tick_));
     transport_->Flush();
     uint64_t until = NowMs() + kFarewellLimitMs;
     while (!remotes_.empty() && NowMs() < until) {
         for (TransportEvent& e : transport_->Service(10))
             if (e.kind == TransportEvent::Kind::Disconnect) Forget(e.peer, LeaveReason::Quit, false);
     }
+    // A machine that did not answer (its game stopped, its link down) still
+    // finds the farewell waiting should it come back.
+    for (const Remote& r : remotes_) transport_->DropNow(r.handle, Farewell(LeaveReason::HostEnded, tick_));
     remotes_.clear();
 }
 

@@ -1,8 +1,9 @@
 // The hosting machine's side of a session: it takes joins (with the right
 // code, while the game is in its menu), numbers the machines 1 to 3, passes
 // every machine's keys and state hashes on to the others, measures each
-// link and drops a machine that falls silent. Single-threaded: the game's
-// loop calls Poll, which never waits longer than it is told.
+// link and drops a machine it has heard nothing from for the outage limit.
+// Single-threaded: the game's loop calls Poll, which never waits longer
+// than it is told.
 #pragma once
 
 #include <optional>
@@ -26,6 +27,15 @@ struct HostConfig {
     JoinCode code;
     std::string gameVersion;
     uint32_t seed = 0;
+    uint32_t outageLimitMs = kOutageLimitMs;
+};
+
+// A machine that left or was dropped: its slot, and the tick its keys end
+// at. Another machine may take the slot; its keys then follow on from there.
+struct Departed {
+    uint8_t peer = 0;
+    uint32_t endTick = 0;
+    LeaveReason reason = LeaveReason::Quit;
 };
 
 class HostSession : public SessionSide {
@@ -40,20 +50,26 @@ public:
 
     // Joins are taken only while this is true (the start-up wait, the menu).
     void SetJoinable(bool joinable) { joinable_ = joinable; }
-    // SetTick, TakeEvents, Drops and Totals: session_side.h. A machine that
-    // joins plays from the first tick the host has not sent its own keys
-    // for: no one can have gone past it yet.
+    // SetTick, TakeEvents, Drops, Totals, NoteTransit: session_side.h. A
+    // machine that joins plays from a little past the first tick the host
+    // has not sent its own keys for: no one can have gone past it yet.
 
-    // Handles what arrived, waiting at most `timeoutMs` for something.
+    // Handles what arrived, waiting at most `timeoutMs` for something, and
+    // sends what is due.
     void Poll(uint32_t timeoutMs);
-    // This machine's keys, every tick from 0 on, in order.
-    void SendInputs(const Inputs& inputs);
+    // This machine's keys, every tick from 0 on, in order, and the input
+    // delay they were scheduled with.
+    void SendKeys(const KeyRun& run, int delay);
     void SendStateHash(const StateHash& hash);
 
     // Every machine in the session, the host first.
     std::vector<PeerInfo> Peers() const;
-    // The input delay the slowest link asks for.
+    // The input delay the host's keys need to reach every machine in time.
     int InputDelay() const;
+    // How long the host has heard nothing from `peer`.
+    uint32_t SilentMs(uint8_t peer) const;
+    // Every machine that left, in the order they went.
+    const std::vector<Departed>& Departures() const { return departed_; }
 
     // Tells everyone the session is over and waits (bounded) for receipts.
     void Close();
@@ -66,41 +82,39 @@ private:
         uint64_t connectedMs = 0;
         uint64_t lastHeardMs = 0;
         uint64_t lastPingMs = 0;
+        uint64_t pings = 0;
         RateLimit limit{kPacketsPerSecond, kPacketBurst};
         RoundTrip rtt;
-        InputStream inputs;
+        Outgoing out;
+        // What it measured of each stream's keys (Ack::transit).
+        std::array<uint8_t, kMaxPeers> transit{};
     };
 
     HostSession(EnetHost transport, const HostConfig& config, uint32_t id);
     Remote* Find(PeerHandle handle);
     void Receive(Remote& from, const TransportEvent& e);
+    bool KeysFit(const Remote& from, const Keys& keys);
+    void TakeKeys(Remote& from, const Keys& keys);
     void Join(Remote& from, const JoinRequest& request);
     void Refuse(Remote& to, RefuseReason reason);
-    void Forget(PeerHandle handle, LeaveReason reason, bool tellOthers);
+    void Forget(PeerHandle handle, LeaveReason reason, bool tellOthers, uint16_t silentTenths = 0);
     void SendTo(const Remote& to, Channel channel, const Message& m);
     void SendToJoined(const Message& m, uint8_t except);
     void SendPeerList();
+    void SendKeysToAll();
+    void Ping(Remote& r);
+    // The most ticks any machine measured for `peer`'s keys lately.
+    uint8_t TransitOf(uint8_t peer);
 
-    // Every key of every machine since the session began, by tick: a machine
-    // that joins runs the game from its start, so it is sent all of it.
-    struct History {
-        uint32_t length = 0;  // ticks known
-        std::vector<std::pair<uint32_t, platform::Keystroke>> keys;
-        void Append(const Inputs& in);
-        // The ticks [from, to) as messages of at most kMaxTicksPerInputs ticks.
-        std::vector<Inputs> Slice(uint32_t from, uint32_t to) const;
-    };
-    void SendHistory(const Remote& to, uint8_t peer, uint32_t from, uint32_t till);
-
-    std::array<History, kMaxPeers> history_;
     JoinCode code_;
     std::string gameVersion_;
-    uint32_t id_;
     uint32_t seed_;
     bool joinable_ = true;
     bool closed_ = false;
     uint64_t lastPeerListMs_ = 0;
+    std::array<uint8_t, kMaxPeers> delays_{};  // each machine's input delay, as it says
     std::vector<Remote> remotes_;
+    std::vector<Departed> departed_;
 };
 
 }  // namespace net

@@ -1,6 +1,7 @@
-// One peer's keys in tick order. Messages may overlap (a sender may repeat
-// ticks it is not sure arrived); the part already known is skipped, a range
-// that would leave a hole or reaches implausibly far ahead is refused.
+// One peer's keys in tick order. Runs may overlap (a sender repeats the
+// ticks it has no acknowledgement for, and messages may come twice or out
+// of order); the part already known is skipped, a run that would leave a
+// hole or reaches implausibly far ahead is refused.
 #pragma once
 
 #include <cstdint>
@@ -11,8 +12,9 @@
 namespace net {
 
 // How far past the local tick a peer's keys may reach: the largest input
-// delay plus the lead that time sync allows, with room to spare.
-inline constexpr uint32_t kMaxInputLead = 256;
+// delay, a joining machine's reserve and the lead that time sync allows,
+// with room to spare.
+inline constexpr uint32_t kMaxInputLead = 384;
 
 class InputStream {
 public:
@@ -20,16 +22,24 @@ public:
     explicit InputStream(uint32_t startTick) : next_(startTick) {}
 
     enum class Result { New, Duplicate, Gap, TooFarAhead };
-    // On New, `fresh` holds the ticks not seen before.
-    Result Accept(const Inputs& in, uint32_t localTick, Inputs& fresh) {
-        uint64_t end = uint64_t{in.firstTick} + in.ticks.size();
-        if (in.firstTick > next_) return Result::Gap;
-        if (end <= next_) return Result::Duplicate;
-        if (end > uint64_t{localTick} + kMaxInputLead) return Result::TooFarAhead;
-        fresh.firstTick = next_;
-        fresh.ticks.assign(in.ticks.begin() + (next_ - in.firstTick), in.ticks.end());
-        next_ = static_cast<uint32_t>(end);
+    // Whether `in` would be taken, without taking it.
+    Result Judge(const KeyRun& in, uint32_t localTick) const {
+        if (in.first > next_) return Result::Gap;
+        if (in.End() > uint64_t{localTick} + kMaxInputLead) return Result::TooFarAhead;
+        if (in.End() <= next_) return Result::Duplicate;
         return Result::New;
+    }
+    // On New, `fresh` holds the ticks not seen before.
+    Result Accept(const KeyRun& in, uint32_t localTick, KeyRun& fresh) {
+        const Result r = Judge(in, localTick);
+        if (r != Result::New) return r;
+        fresh.first = next_;
+        fresh.count = static_cast<uint32_t>(in.End() - next_);
+        fresh.keyed.clear();
+        for (const TickKeys& t : in.keyed)
+            if (t.tick >= next_) fresh.keyed.push_back(t);
+        next_ = static_cast<uint32_t>(in.End());
+        return r;
     }
     // The first tick whose keys are not known yet.
     uint32_t Next() const { return next_; }

@@ -18,7 +18,7 @@ std::optional<JoinSession> JoinSession::Start(const JoinConfig& config, std::str
 }
 
 JoinSession::JoinSession(EnetHost transport, const JoinConfig& config)
-    : SessionSide(std::move(transport)), config_(config), lastHeardMs_(startMs_) {}
+    : SessionSide(std::move(transport), config.outageLimitMs), config_(config), lastHeardMs_(startMs_) {}
 
 void JoinSession::Send(Channel channel, const Message& m) {
     if (transport_->Server()) transport_->Send(transport_->Server(), channel, Encode(m));
@@ -33,7 +33,7 @@ void JoinSession::Poll(uint32_t timeoutMs) {
         switch (e.kind) {
             case TransportEvent::Kind::Connect: {
                 connected_ = true;
-                EnetHost::SetTimeout(e.peer, kTransportTimeoutMs);
+                EnetHost::SetTimeout(e.peer, outageLimitMs_ + kTransportGraceMs);
                 JoinRequest request{config_.code.Wire(), {}};
                 PackVersion(config_.gameVersion, request.gameVersion);
                 Send(Channel::Ordered, {0, kNoPeer, request});
@@ -41,10 +41,18 @@ void JoinSession::Poll(uint32_t timeoutMs) {
             }
             case TransportEvent::Kind::Receive: Receive(e); break;
             case TransportEvent::Kind::Disconnect: {
-                bool wasConnected = std::exchange(connected_, false);
-                if (state_ == State::Joined) {
-                    End(LeaveReasonFrom(e.data));
-                } else if (state_ == State::Joining) {
+                const bool wasConnected = std::exchange(connected_, false);
+                if (welcomed_) {
+                    const LeaveReason reason = LeaveReasonFrom(e.data);
+                    if (reason == LeaveReason::HostEnded || reason == LeaveReason::Quit)
+                        End("the host ended the session", true, FarewellTick(FarewellDetail(e.data)));
+                    else if (reason == LeaveReason::Silent)
+                        End("the host dropped this machine: it heard nothing from it for " +
+                                Seconds(FarewellDetail(e.data) / 10.0),
+                            false);
+                    else
+                        End("lost the link to the host: the connection broke", false);
+                } else {
                     state_ = State::Failed;
                     failure_ = wasConnected ? "the host closed the connection" : "the host did not answer";
                 }
@@ -54,8 +62,8 @@ void JoinSession::Poll(uint32_t timeoutMs) {
         if (state_ != State::Joining && state_ != State::Joined) return;
     }
 
-    uint64_t now = NowMs();
-    if (state_ == State::Joining) {
+    const uint64_t now = NowMs();
+    if (!welcomed_) {
         if (now - startMs_ > kJoinAnswerLimitMs) {
             state_ = State::Failed;
             failure_ = connected_ ? "the host did not answer the join request" : "the host did not answer";
@@ -64,112 +72,228 @@ void JoinSession::Poll(uint32_t timeoutMs) {
         }
         return;
     }
-    if (now - lastHeardMs_ > kSilenceLimitMs) {
+    if (now - lastHeardMs_ > outageLimitMs_) {
         transport_->DropNow(transport_->Server());
         connected_ = false;
-        End(LeaveReason::Silent);
+        // In whole tenths, as the host counts its silences: it was at least that long.
+        End("lost the link to the host: nothing heard from it for " + Seconds((now - lastHeardMs_) / 100 / 10.0),
+            false);
         return;
     }
-    if (now - lastPingMs_ >= kPingIntervalMs) {
+    const bool measuring = state_ == State::Joining;
+    if (measuring && (rtt_.Samples() >= kRoundTripsBeforePlay || now - welcomedMs_ > kMeasureLimitMs))
+        state_ = State::Joined;
+    const bool keysDue = KeysDue(out_, now);
+    const bool measured = pings_ >= kFirstPings && !measuring;
+    if (now - lastPingMs_ >= (measured ? kPingIntervalMs : kFirstPingIntervalMs) && (keysDue || !measured)) {
         lastPingMs_ = now;
-        Send(Channel::Timing, {id_, welcome_.yourPeer, Ping{Clock(), tick_}});
+        ++pings_;
+        Send(Channel::Unordered, {id_, me_, Ping{Clock(), tick_}});
+    }
+    if (keysDue) {
+        std::array<std::optional<Ack>, kMaxPeers> acks{};
+        for (uint8_t p = 0; p < kMaxPeers; ++p)
+            if (p != me_ && ((peers_.mask & (1u << p)) || owed_[p] > 0))
+                acks[p] = Ack{incoming_[p].stream.Next(), incoming_[p].Transit()};
+        const Offer mine{me_, ownDelay_, &keys_[me_]};
+        SendKeysTo(transport_->Server(), out_, acks, std::span(&mine, 1));
+        pendingTicks_ = 0;
     }
     transport_->Flush();
 }
 
 void JoinSession::Receive(const TransportEvent& e) {
-    if (e.channel == Channel::Timing && !limit_.Allow(NowMs())) return drops_.Add(Drop::RateLimited);
+    if (e.channel == Channel::Unordered && !limit_.Allow(NowMs())) return drops_.Add(Drop::RateLimited);
     Decoded d = Decode(e.bytes);
     if (!d.message) return drops_.Add(d.drop);
     const Message& m = *d.message;
-    if (m.peer != 0 && !std::holds_alternative<Inputs>(m.body) && !std::holds_alternative<StateHash>(m.body))
-        return drops_.Add(Drop::WrongPeer);
-
-    if (state_ == State::Joining) {
-        if (auto* welcome = std::get_if<Welcome>(&m.body)) {
-            if (m.peer != 0 || m.session == 0) return drops_.Add(Drop::BadField);
-            welcome_ = *welcome;
-            id_ = m.session;
-            // The game runs from its start here: every machine's keys come
-            // from tick 0 on, this machine's own up to its start tick.
-            tick_ = welcome->startTick;
-            for (auto& stream : inputs_) stream = InputStream(0);
-            peers_.mask = static_cast<uint8_t>(1u | 1u << welcome->yourPeer);
-            state_ = State::Joined;
-            lastHeardMs_ = NowMs();
-        } else if (auto* refuse = std::get_if<Refuse>(&m.body)) {
-            refusal_ = refuse->reason;
-            state_ = State::Refused;
-            transport_->DisconnectLater(transport_->Server());
-        } else {
-            drops_.Add(Drop::Unexpected);
-        }
-        return;
-    }
+    // Everything comes from the host; keys name their machine inside.
+    if (m.peer != 0) return drops_.Add(Drop::WrongPeer);
+    if (!welcomed_) return TakeAnswer(m);
     if (m.session != id_) return drops_.Add(Drop::ForeignSession);
     Joined(m);
 }
 
+void JoinSession::TakeAnswer(const Message& m) {
+    if (auto* welcome = std::get_if<Welcome>(&m.body)) {
+        if (m.session == 0) return drops_.Add(Drop::BadField);
+        welcome_ = *welcome;
+        id_ = m.session;
+        me_ = welcome->yourPeer;
+        welcomed_ = true;
+        welcomedMs_ = lastHeardMs_ = NowMs();
+        // The game runs from its start here: every machine's keys come from
+        // tick 0 on, this machine's own up to its start tick.
+        tick_ = welcome->startTick;
+        keys_[me_].FillTo(welcome->startTick);
+        out_.acked[me_] = welcome->startTick;
+        peers_.mask = static_cast<uint8_t>(1u | 1u << me_);
+        for (uint8_t p = 0; p < kMaxPeers; ++p) {
+            if (p == me_) continue;
+            owed_[p] = welcome->historyEnds[p];
+            if (owed_[p] == 0) continue;
+            SessionEvent e{SessionEvent::Kind::KeysOwed, p};
+            e.until = owed_[p];
+            events_.push_back(std::move(e));
+        }
+        // Pings go at once: the game begins once the link is measured.
+        lastPingMs_ = 0;
+    } else if (auto* refuse = std::get_if<Refuse>(&m.body)) {
+        refusal_ = refuse->reason;
+        state_ = State::Refused;
+        transport_->DisconnectLater(transport_->Server());
+    } else {
+        drops_.Add(Drop::Unexpected);
+    }
+}
+
+bool JoinSession::MayCome(uint8_t peer, uint64_t end) const {
+    return (peers_.mask & (1u << peer)) || end <= owed_[peer];
+}
+
+// A Keys message from the host is judged whole before any of it is taken:
+// acknowledgements of this machine's keys only, and of ticks it sent;
+// sections of the other machines' keys that follow on from what came.
+bool JoinSession::KeysFit(const Keys& keys) {
+    for (uint8_t p = 0; p < kMaxPeers; ++p) {
+        if (!keys.acks[p]) continue;
+        if (p != me_) {
+            drops_.Add(Drop::BadField);
+            return false;
+        }
+        if (keys.acks[p]->next > keys_[me_].Length()) {
+            drops_.Add(Drop::BadTicks);
+            return false;
+        }
+    }
+    for (const Section& s : keys.sections) {
+        if (s.peer == me_ || !MayCome(s.peer, s.run.End())) {
+            drops_.Add(Drop::WrongPeer);
+            return false;
+        }
+        if (s.delay > kMaxInputDelay) {
+            drops_.Add(Drop::BadField);
+            return false;
+        }
+        if (!RunFits(incoming_[s.peer], s.run)) return false;
+    }
+    return true;
+}
+
+void JoinSession::TakeKeys(const Keys& keys) {
+    out_.lossIn.Received(keys.seq);
+    out_.lossOut = keys.lossSeen;
+    if (keys.acks[me_]) {
+        out_.acked[me_] = std::max(out_.acked[me_], keys.acks[me_]->next);
+        transit_ = keys.acks[me_]->transit;
+    }
+    for (const Section& s : keys.sections) {
+        AcceptRun(incoming_[s.peer], s.peer, s.run, s.delay);
+        if (s.hash) AcceptHash(incoming_[s.peer], s.peer, *s.hash);
+    }
+}
+
 void JoinSession::Joined(const Message& m) {
-    // Keys and hashes name the machine they came from; none may claim to be
-    // this one.
-    bool fromPeer = std::holds_alternative<Inputs>(m.body) || std::holds_alternative<StateHash>(m.body);
-    // Except the keys a machine of this number typed before this one came,
-    // which the host sends with the rest of the session so far.
-    const auto* in = std::get_if<Inputs>(&m.body);
-    const bool ownPast =
-        in && m.peer == welcome_.yourPeer && uint64_t{in->firstTick} + in->ticks.size() <= welcome_.startTick;
-    if (fromPeer && !ownPast && (m.peer == welcome_.yourPeer || !(peers_.mask & (1u << m.peer))))
-        return drops_.Add(Drop::WrongPeer);
-    if (in) {
-        if (!AcceptInputs(inputs_[m.peer], m.peer, *in)) return;
-    } else if (auto* hash = std::get_if<StateHash>(&m.body)) {
-        events_.push_back({SessionEvent::Kind::StateHash, m.peer, {}, {}, *hash});
+    if (auto* keys = std::get_if<Keys>(&m.body)) {
+        if (!KeysFit(*keys)) return;
+        TakeKeys(*keys);
+    } else if (auto* history = std::get_if<History>(&m.body)) {
+        // The keys a machine of this number typed before this one came are
+        // part of the session's past; nothing of its own after that.
+        const bool fits = history->peer == me_ ? history->run.End() <= welcome_.startTick
+                                               : MayCome(history->peer, history->run.End());
+        if (!fits) return drops_.Add(Drop::WrongPeer);
+        if (!RunFits(incoming_[history->peer], history->run)) return;
+        AcceptRun(incoming_[history->peer], history->peer, history->run, -1);
     } else if (auto* list = std::get_if<PeerList>(&m.body)) {
-        if (!(list->mask & (1u << welcome_.yourPeer))) return drops_.Add(Drop::BadField);
+        if (!(list->mask & (1u << me_))) return drops_.Add(Drop::BadField);
         for (uint8_t p = 1; p < kMaxPeers; ++p) {
             bool was = peers_.mask & (1u << p), is = list->mask & (1u << p);
-            if (is && !was && p != welcome_.yourPeer)
-                events_.push_back({SessionEvent::Kind::PeerJoined, p, {}, {}, {}});
+            if (is && !was && p != me_) events_.emplace_back(SessionEvent::Kind::PeerJoined, p);
         }
         peers_ = *list;
     } else if (auto* ping = std::get_if<Ping>(&m.body)) {
-        Send(Channel::Timing, {id_, welcome_.yourPeer, Pong{ping->sentMs, tick_}});
+        Send(Channel::Unordered, {id_, me_, Pong{ping->sentMs, tick_}});
     } else if (auto* pong = std::get_if<Pong>(&m.body)) {
         if (!AcceptPong(*pong, rtt_)) return;
         pongTick_ = pong->tick;
         pongAtMs_ = NowMs();
     } else if (auto* leave = std::get_if<Leave>(&m.body)) {
-        if (leave->peer == 0) {
-            lastHeardMs_ = NowMs();
-            return End(leave->reason);
-        }
+        lastHeardMs_ = NowMs();
+        if (leave->peer == 0) return End("the host ended the session", true, leave->endTick);
+        if (leave->peer == me_) return drops_.Add(Drop::BadField);
         peers_.mask &= static_cast<uint8_t>(~(1u << leave->peer));
-        events_.push_back({SessionEvent::Kind::PeerLeft, leave->peer, leave->reason, {}, {}});
+        owed_[leave->peer] = std::max(owed_[leave->peer], leave->endTick);
+        SessionEvent e{SessionEvent::Kind::PeerLeft, leave->peer};
+        e.leave = *leave;
+        events_.push_back(std::move(e));
     } else {
         return drops_.Add(Drop::Unexpected);
     }
     lastHeardMs_ = NowMs();
 }
 
-void JoinSession::End(LeaveReason reason) {
+void JoinSession::End(std::string why, bool hostQuit, uint32_t until) {
     state_ = State::Ended;
-    events_.push_back({SessionEvent::Kind::HostLeft, 0, reason, {}, {}});
+    SessionEvent e{SessionEvent::Kind::Ended, 0};
+    e.why = std::move(why);
+    e.hostQuit = hostQuit;
+    e.until = until;
+    events_.push_back(std::move(e));
 }
 
-void JoinSession::SendInputs(const Inputs& inputs) {
-    if (state_ == State::Joined) Send(Channel::Ordered, {id_, welcome_.yourPeer, inputs});
+// The host's farewell gives the low 24 bits of its tick; the rest is this
+// machine's, which is never far from it.
+uint32_t JoinSession::FarewellTick(uint32_t low) const {
+    constexpr uint32_t kSpan = 1u << 24;
+    const int64_t here = tick_;
+    int64_t tick = (here & ~int64_t{kSpan - 1}) | low;
+    if (tick > here + kSpan / 2) tick -= kSpan;
+    if (tick < here - int64_t{kSpan / 2}) tick += kSpan;
+    return static_cast<uint32_t>(std::max<int64_t>(tick, 0));
+}
+
+void JoinSession::SendKeys(const KeyRun& run, int delay) {
+    if (state_ != State::Joined) return;
+    keys_[me_].Append(run);
+    ownDelay_ = static_cast<uint8_t>(std::clamp(delay, 0, kMaxInputDelay));
+    pendingTicks_ += run.count;
 }
 
 void JoinSession::SendStateHash(const StateHash& hash) {
-    if (state_ == State::Joined) Send(Channel::Ordered, {id_, welcome_.yourPeer, hash});
+    if (state_ != State::Joined) return;
+    out_.hash[me_] = hash;
+    out_.hashRepeats[me_] = kHashRepeats;
 }
 
 std::vector<PeerInfo> JoinSession::Peers() const {
     std::vector<PeerInfo> peers;
     for (uint8_t p = 0; p < kMaxPeers; ++p)
-        if (peers_.mask & (1u << p)) peers.push_back({p, peers_.rttMs[p]});
+        if (peers_.mask & (1u << p)) peers.push_back({p, peers_.links[p]});
     return peers;
+}
+
+uint32_t JoinSession::SilentMs(uint8_t peer) const {
+    if (peer == 0) return static_cast<uint32_t>(NowMs() - lastHeardMs_);
+    return peer < kMaxPeers ? peers_.links[peer].silentTenths * 100u : 0;
+}
+
+int JoinSession::InputDelay() const {
+    const double rtt = rtt_.Known() ? rtt_.Smoothed() : 0;
+    const double jitter = rtt_.Variation();
+    const double loss = out_.Loss() / 256.0;
+    int delay = ChooseInputDelay({rtt / 2, jitter, loss});
+    // To another joining machine: through the host and on over its link.
+    for (uint8_t p = 1; p < kMaxPeers; ++p) {
+        if (p == me_ || !(peers_.mask & (1u << p))) continue;
+        const LinkState& other = peers_.links[p];
+        delay =
+            std::max(delay, ChooseInputDelay({(rtt + other.rttMs) / 2, 2 * jitter, loss + other.loss / 256.0, true}));
+    }
+    // What the others measured of this machine's keys: more than the links
+    // alone explain is made room for too.
+    if (transit_ > 0) delay = std::max(delay, transit_ + 1);
+    return std::min(delay, kMaxInputDelay);
 }
 
 std::optional<double> JoinSession::HostTick(double speed) const {
@@ -181,6 +305,10 @@ std::optional<double> JoinSession::HostTick(double speed) const {
 
 void JoinSession::Close() {
     if (!transport_ || !transport_->Valid()) return;
+    // The host gets all this machine's keys, to hand on to the others.
+    for (const uint64_t by = NowMs() + kLastKeysLimitMs;
+         state_ == State::Joined && out_.acked[me_] < keys_[me_].Length() && NowMs() < by;)
+        Poll(5);
     if (state_ == State::Joined) {
         state_ = State::Ended;
     } else if (state_ == State::Joining) {
@@ -189,14 +317,14 @@ void JoinSession::Close() {
     }
     if (!transport_->Server() || !connected_) return;
     connected_ = false;
-    transport_->DisconnectLater(transport_->Server(), static_cast<uint32_t>(LeaveReason::Quit));
+    transport_->DisconnectLater(transport_->Server(), Farewell(LeaveReason::Quit));
     transport_->Flush();
     uint64_t until = NowMs() + kFarewellLimitMs;
     bool gone = false;
     while (!gone && NowMs() < until)
         for (TransportEvent& e : transport_->Service(10))
             if (e.kind == TransportEvent::Kind::Disconnect) gone = true;
-    if (!gone) transport_->DropNow(transport_->Server());
+    if (!gone) transport_->DropNow(transport_->Server(), Farewell(LeaveReason::Quit));
 }
 
 std::string_view Describe(JoinSession::State state) {

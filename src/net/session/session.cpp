@@ -1,6 +1,19 @@
 #include "net/session/session.h"
 
+#include <cmath>
+#include <cstdio>
+
 namespace net {
+
+std::string Seconds(double seconds) {
+    char text[32];
+    const double tenths = std::round(seconds * 10) / 10;
+    if (tenths == std::floor(tenths))
+        std::snprintf(text, sizeof text, "%.0f s", tenths);
+    else
+        std::snprintf(text, sizeof text, "%.1f s", tenths);
+    return text;
+}
 
 bool PackVersion(const std::string& version, std::array<char, kVersionChars>& out) {
     out.fill(0);

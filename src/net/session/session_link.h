@@ -22,11 +22,13 @@ public:
         s_.Poll(timeoutMs);
     }
     void SetTick(uint32_t tick) override { s_.SetTick(tick); }
-    void SendInputs(const Inputs& inputs) override { s_.SendInputs(inputs); }
+    void SendKeys(const KeyRun& run, int delay) override { s_.SendKeys(run, delay); }
     void SendStateHash(const StateHash& hash) override { s_.SendStateHash(hash); }
     std::vector<SessionEvent> TakeEvents() override { return s_.TakeEvents(); }
     int WantedDelay() const override { return s_.InputDelay(); }
     std::optional<double> HostTick(double) const override { return std::nullopt; }
+    void NoteTransit(uint8_t peer, double ticks) override { s_.NoteTransit(peer, ticks); }
+    uint32_t SilentMs(uint8_t peer) const override { return s_.SilentMs(peer); }
 
 private:
     HostSession& s_;
@@ -39,17 +41,13 @@ public:
     uint8_t Me() const override { return s_.Welcomed().yourPeer; }
     void Poll(uint32_t timeoutMs) override { s_.Poll(timeoutMs); }
     void SetTick(uint32_t tick) override { s_.SetTick(tick); }
-    void SendInputs(const Inputs& inputs) override { s_.SendInputs(inputs); }
+    void SendKeys(const KeyRun& run, int delay) override { s_.SendKeys(run, delay); }
     void SendStateHash(const StateHash& hash) override { s_.SendStateHash(hash); }
     std::vector<SessionEvent> TakeEvents() override { return s_.TakeEvents(); }
-    // A key from here reaches another joining machine through the host:
-    // the slowest of the links the host reports decides, as on the host.
-    int WantedDelay() const override {
-        double rtt = s_.HostRoundTrip().Known() ? s_.HostRoundTrip().Smoothed() : 0;
-        for (const PeerInfo& p : s_.Peers()) rtt = std::max<double>(rtt, p.rttMs);
-        return ChooseInputDelay(rtt, s_.HostRoundTrip().Variation());
-    }
+    int WantedDelay() const override { return s_.InputDelay(); }
     std::optional<double> HostTick(double speed) const override { return s_.HostTick(speed); }
+    void NoteTransit(uint8_t peer, double ticks) override { s_.NoteTransit(peer, ticks); }
+    uint32_t SilentMs(uint8_t peer) const override { return s_.SilentMs(peer); }
 
 private:
     JoinSession& s_;

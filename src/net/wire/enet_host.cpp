@@ -5,6 +5,8 @@
 #include <chrono>
 #include <mutex>
 
+#include "net/wire/protocol.h"
+
 namespace net {
 
 namespace {
@@ -41,6 +43,19 @@ bool Resolve(const std::string& address, uint16_t port, ENetAddress& out, std::s
 thread_local EnetHost* servicing = nullptr;
 
 constexpr std::size_t kMaxTrackedAddresses = 256;
+
+// ENet agrees on a datagram size of 576 bytes at least; every link here is
+// held to kDatagramBytes, which a path of 576-byte IP packets carries. And
+// ENet would drop unsequenced packets itself when a link's round trip
+// varies: those carry the keys, which already make up for losses, so it
+// never does. Set once the link is made: the handshake checks that both
+// sides still have the throttle they began it with.
+void SetUpLink(ENetPeer* peer) {
+    if (peer->mtu > kDatagramBytes) peer->mtu = kDatagramBytes;
+    peer->packetThrottle = ENET_PEER_PACKET_THROTTLE_SCALE;
+    peer->packetThrottleLimit = ENET_PEER_PACKET_THROTTLE_SCALE;
+    peer->packetThrottleDeceleration = 0;
+}
 
 struct ServicingScope {
     explicit ServicingScope(EnetHost* h) { servicing = h; }
@@ -151,11 +166,14 @@ std::vector<TransportEvent> EnetHost::Service(uint32_t timeoutMs) {
     int r = enet_host_service(host_, &e, timeoutMs);
     while (r > 0) {
         switch (e.type) {
-            case ENET_EVENT_TYPE_CONNECT: events.push_back({TransportEvent::Kind::Connect, e.peer, {}}); break;
+            case ENET_EVENT_TYPE_CONNECT:
+                SetUpLink(e.peer);
+                events.push_back({TransportEvent::Kind::Connect, e.peer, {}});
+                break;
             case ENET_EVENT_TYPE_RECEIVE:
                 events.push_back({TransportEvent::Kind::Receive, e.peer,
                                   std::vector<uint8_t>(e.packet->data, e.packet->data + e.packet->dataLength),
-                                  e.channelID == 0 ? Channel::Ordered : Channel::Timing});
+                                  e.channelID == 0 ? Channel::Ordered : Channel::Unordered});
                 enet_packet_destroy(e.packet);
                 break;
             case ENET_EVENT_TYPE_DISCONNECT:
@@ -187,8 +205,8 @@ void EnetHost::Flush() { enet_host_flush(host_); }
 
 void EnetHost::DisconnectLater(PeerHandle peer, uint32_t reason) { enet_peer_disconnect_later(peer, reason); }
 
-void EnetHost::DropNow(PeerHandle peer) {
-    enet_peer_disconnect_now(peer, 0);
+void EnetHost::DropNow(PeerHandle peer, uint32_t reason) {
+    enet_peer_disconnect_now(peer, reason);
     if (peer == server_) server_ = nullptr;
 }
 

@@ -24,10 +24,11 @@ namespace net {
 
 using PeerHandle = _ENetPeer*;
 
-// Channel 0 carries everything that must arrive in order (joins, keys,
-// state hashes, leaving); channel 1 the pings, which must not queue behind
-// a lost key.
-enum class Channel : uint8_t { Ordered = 0, Timing = 1 };
+// Channel 0 carries what must arrive, in order (joins, who is in the
+// session, the keys of the session so far, leaving); channel 1 what may be
+// lost, repeated or overtaken and must never wait for a lost datagram to
+// come again: keys as play goes on, pings.
+enum class Channel : uint8_t { Ordered = 0, Unordered = 1 };
 inline constexpr int kChannels = 2;
 
 struct TransportEvent {
@@ -46,11 +47,14 @@ inline constexpr double kDatagramsPerSecond = 400;
 inline constexpr double kDatagramBurst = 200;
 
 // What a host has sent and received since it was made, as ENet counts it:
-// its own headers included, UDP's and IP's not.
+// its own headers included, UDP's and IP's not (IpBytes adds them).
 struct Traffic {
     uint64_t bytesSent = 0, bytesReceived = 0;
     uint64_t datagramsSent = 0, datagramsReceived = 0;
 };
+// What UDP and IPv4 add to every datagram, for traffic counted on the wire.
+inline constexpr uint64_t kUdpIpHeaderBytes = 28;
+inline uint64_t IpBytes(uint64_t bytes, uint64_t datagrams) { return bytes + datagrams * kUdpIpHeaderBytes; }
 
 class EnetHost {
 public:
@@ -77,8 +81,9 @@ public:
     void Flush();
     // Ends a connection once what was queued for it has gone out.
     void DisconnectLater(PeerHandle peer, uint32_t reason = 0);
-    // Ends it at once; no Disconnect event follows.
-    void DropNow(PeerHandle peer);
+    // Ends it at once, telling the other side `reason` if it still hears
+    // this one; no Disconnect event follows.
+    void DropNow(PeerHandle peer, uint32_t reason = 0);
     // The transport's own silence limit, kept above the session's.
     static void SetTimeout(PeerHandle peer, uint32_t ms);
     // Datagrams refused by the per-address limit since the last call.

@@ -13,6 +13,8 @@
 #include <stdexcept>
 #include <vector>
 
+#include "net/wire/enet_host.h"
+
 namespace net {
 
 namespace {
@@ -66,6 +68,15 @@ ImpairedLink::~ImpairedLink() {
     close(back_);
 }
 
+void ImpairedLink::CutFor(uint32_t ms, Way way) {
+    const int64_t until = ms == UINT32_MAX ? INT64_MAX
+                                           : std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                                 (Clock::now() + std::chrono::milliseconds(ms)).time_since_epoch())
+                                                 .count();
+    if (way != Way::FromHost) cutToHost_ = until;
+    if (way != Way::ToHost) cutFromHost_ = until;
+}
+
 LinkStats ImpairedLink::Stats() const {
     std::lock_guard lock(statsMutex_);
     return stats_;
@@ -83,7 +94,17 @@ void ImpairedLink::Run() {
 
     auto schedule = [&](bool toHost, std::vector<uint8_t> bytes) {
         std::lock_guard lock(statsMutex_);
-        if (cut_ || chance(random) < impairment_.loss) {
+        const int64_t now =
+            std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch()).count();
+        if (now < (toHost ? cutToHost_ : cutFromHost_)) {
+            ++stats_.cut;
+            return;
+        }
+        if (impairment_.mtu > 0 && bytes.size() + kUdpIpHeaderBytes > impairment_.mtu) {
+            ++stats_.tooLarge;
+            return;
+        }
+        if (chance(random) < impairment_.loss) {
             ++stats_.lost;
             return;
         }

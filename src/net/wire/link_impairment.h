@@ -19,11 +19,17 @@ struct Impairment {
     double duplicate = 0;   // share delivered twice
     double reorder = 0;     // share held back by a further delay + jitter
     uint32_t seed = 1;
+    // The largest IP packet the path carries (0: any); a larger datagram is
+    // lost without a word, as a path that drops what it cannot carry.
+    uint32_t mtu = 0;
 };
 
 struct LinkStats {
-    uint64_t forwarded = 0, lost = 0, duplicated = 0, reordered = 0;
+    uint64_t forwarded = 0, lost = 0, duplicated = 0, reordered = 0, tooLarge = 0, cut = 0;
 };
+
+// Which way a cut stops datagrams.
+enum class Way { Both, ToHost, FromHost };
 
 class ImpairedLink {
 public:
@@ -36,7 +42,9 @@ public:
     uint16_t Port() const { return port_; }
     LinkStats Stats() const;
     // From now on nothing passes in either direction (a cable pulled).
-    void Cut() { cut_ = true; }
+    void Cut() { CutFor(UINT32_MAX, Way::Both); }
+    // For the next `ms` milliseconds nothing passes the given way.
+    void CutFor(uint32_t ms, Way way);
 
 private:
     void Run();
@@ -47,7 +55,8 @@ private:
     uint16_t port_ = 0;
     uint16_t hostPort_;
     std::atomic<bool> stop_{false};
-    std::atomic<bool> cut_{false};
+    // Until when (steady clock, in nanoseconds since its epoch) each way is cut.
+    std::atomic<int64_t> cutToHost_{0}, cutFromHost_{0};
     mutable std::mutex statsMutex_;
     LinkStats stats_;
     std::thread thread_;

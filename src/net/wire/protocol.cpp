@@ -72,6 +72,9 @@ private:
 
 bool ValidPeer(uint8_t p) { return p < kMaxPeers; }
 
+// In a section's first byte, beside the peer: a state hash comes with it.
+constexpr uint8_t kHashFlag = 0x80;
+
 bool CodeChars(const std::array<char, kCodeChars>& code) {
     for (char c : code)
         if (!((c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z'))) return false;
@@ -88,6 +91,20 @@ bool VersionChars(const std::array<char, kVersionChars>& v) {
     return true;
 }
 
+void WriteRun(Writer& w, const KeyRun& run) {
+    w.U32(run.first);
+    w.U16(static_cast<uint16_t>(run.count));
+    w.U8(static_cast<uint8_t>(run.keyed.size()));
+    for (const TickKeys& t : run.keyed) {
+        w.U16(static_cast<uint16_t>(t.tick - run.first));
+        w.U8(static_cast<uint8_t>(t.keys.size()));
+        for (auto k : t.keys) {
+            w.U8(k.ascii);
+            w.U8(k.scan);
+        }
+    }
+}
+
 struct BodyWriter {
     Writer& w;
     void operator()(const JoinRequest& m) {
@@ -99,26 +116,43 @@ struct BodyWriter {
         w.U32(m.seed);
         w.U32(m.startTick);
         w.U8(m.inputDelay);
+        for (uint32_t end : m.historyEnds) w.U32(end);
     }
     void operator()(const Refuse& m) { w.U8(static_cast<uint8_t>(m.reason)); }
     void operator()(const PeerList& m) {
         w.U8(m.mask);
-        for (uint16_t r : m.rttMs) w.U16(r);
+        for (const LinkState& l : m.links) {
+            w.U16(l.rttMs);
+            w.U8(l.loss);
+            w.U8(l.silentTenths);
+        }
     }
-    void operator()(const Inputs& m) {
-        w.U32(m.firstTick);
-        w.U8(static_cast<uint8_t>(m.ticks.size()));
-        for (const auto& keys : m.ticks) {
-            w.U8(static_cast<uint8_t>(keys.size()));
-            for (auto k : keys) {
-                w.U8(k.ascii);
-                w.U8(k.scan);
+    void operator()(const Keys& m) {
+        w.U16(m.seq);
+        w.U8(m.lossSeen);
+        uint8_t mask = 0;
+        for (std::size_t p = 0; p < m.acks.size(); ++p)
+            if (m.acks[p]) mask |= static_cast<uint8_t>(1u << p);
+        w.U8(mask);
+        for (const auto& ack : m.acks) {
+            if (!ack) continue;
+            w.U32(ack->next);
+            w.U8(ack->transit);
+        }
+        w.U8(static_cast<uint8_t>(m.sections.size()));
+        for (const Section& s : m.sections) {
+            w.U8(static_cast<uint8_t>(s.peer | (s.hash ? kHashFlag : 0)));
+            w.U8(s.delay);
+            WriteRun(w, s.run);
+            if (s.hash) {
+                w.U32(s.hash->tick);
+                w.U64(s.hash->hash);
             }
         }
     }
-    void operator()(const StateHash& m) {
-        w.U32(m.tick);
-        w.U64(m.hash);
+    void operator()(const History& m) {
+        w.U8(m.peer);
+        WriteRun(w, m.run);
     }
     void operator()(const Ping& m) {
         w.U32(m.sentMs);
@@ -131,8 +165,53 @@ struct BodyWriter {
     void operator()(const Leave& m) {
         w.U8(m.peer);
         w.U8(static_cast<uint8_t>(m.reason));
+        w.U32(m.endTick);
+        w.U16(m.silentTenths);
     }
 };
+
+// Reads a run of keys: ticks in order inside the run, each with 1 to
+// kMaxKeysPerTick keys, and no run past the last tick. `minTicks`: the
+// fewest ticks it may span.
+std::optional<KeyRun> ReadRun(Reader& r, uint32_t minTicks, Drop& why) {
+    KeyRun run;
+    run.first = r.U32();
+    run.count = r.U16();
+    const int keyed = r.U8();
+    if (r.Overrun()) {
+        why = Drop::BadLength;
+        return std::nullopt;
+    }
+    why = Drop::BadField;
+    if (run.count < minTicks || static_cast<uint32_t>(keyed) > run.count) return std::nullopt;
+    if (run.End() > UINT32_MAX) {
+        why = Drop::BadTicks;
+        return std::nullopt;
+    }
+    run.keyed.resize(keyed);
+    int64_t last = -1;
+    for (TickKeys& t : run.keyed) {
+        const uint16_t offset = r.U16();
+        const int n = r.U8();
+        if (r.Overrun()) {
+            why = Drop::BadLength;
+            return std::nullopt;
+        }
+        if (offset <= last || offset >= run.count || n == 0 || n > kMaxKeysPerTick) return std::nullopt;
+        last = offset;
+        t.tick = run.first + offset;
+        t.keys.resize(n);
+        for (auto& k : t.keys) {
+            k.ascii = r.U8();
+            k.scan = r.U8();
+        }
+        if (r.Overrun()) {
+            why = Drop::BadLength;
+            return std::nullopt;
+        }
+    }
+    return run;
+}
 
 // Reads one body; nullopt with the reason when a field is out of range.
 // The length is judged by the caller from the reader.
@@ -151,6 +230,7 @@ std::optional<Body> ReadBody(Type type, Reader& r, Drop& why) {
             m.seed = r.U32();
             m.startTick = r.U32();
             m.inputDelay = r.U8();
+            for (uint32_t& end : m.historyEnds) end = r.U32();
             if (r.Overrun()) break;
             if (m.yourPeer == 0 || !ValidPeer(m.yourPeer)) return std::nullopt;
             return m;
@@ -164,44 +244,54 @@ std::optional<Body> ReadBody(Type type, Reader& r, Drop& why) {
         case Type::PeerList: {
             PeerList m;
             m.mask = r.U8();
-            for (uint16_t& rtt : m.rttMs) rtt = r.U16();
+            for (LinkState& l : m.links) {
+                l.rttMs = r.U16();
+                l.loss = r.U8();
+                l.silentTenths = r.U8();
+            }
             if (r.Overrun()) break;
             if ((m.mask & 1) == 0 || (m.mask >> kMaxPeers) != 0) return std::nullopt;
             return m;
         }
-        case Type::Inputs: {
-            Inputs m;
-            m.firstTick = r.U32();
-            int count = r.U8();
+        case Type::Keys: {
+            Keys m;
+            m.seq = r.U16();
+            m.lossSeen = r.U8();
+            const uint8_t mask = r.U8();
             if (r.Overrun()) break;
-            if (count == 0 || count > kMaxTicksPerInputs) return std::nullopt;
-            if (uint64_t{m.firstTick} + count > UINT32_MAX) {
-                why = Drop::BadTicks;
-                return std::nullopt;
+            if ((mask >> kMaxPeers) != 0) return std::nullopt;
+            for (std::size_t p = 0; p < m.acks.size(); ++p)
+                if (mask & (1u << p)) m.acks[p] = Ack{r.U32(), r.U8()};
+            const int sections = r.U8();
+            if (r.Overrun()) break;
+            if (sections > kMaxPeers) return std::nullopt;
+            m.sections.resize(sections);
+            int lastPeer = -1;
+            for (Section& s : m.sections) {
+                const uint8_t peer = r.U8();
+                s.delay = r.U8();
+                if (r.Overrun()) break;
+                s.peer = peer & static_cast<uint8_t>(~kHashFlag);
+                if (!ValidPeer(s.peer) || s.peer <= lastPeer) return std::nullopt;
+                lastPeer = s.peer;
+                const bool hashed = peer & kHashFlag;
+                // A section brings keys, a hash, or both.
+                std::optional<KeyRun> run = ReadRun(r, hashed ? 0 : 1, why);
+                if (!run) return std::nullopt;
+                s.run = std::move(*run);
+                if (hashed) s.hash = StateHash{r.U32(), r.U64()};
             }
-            m.ticks.resize(count);
-            for (auto& keys : m.ticks) {
-                int n = r.U8();
-                if (r.Overrun()) {
-                    why = Drop::BadLength;
-                    return std::nullopt;
-                }
-                if (n > kMaxKeysPerTick) return std::nullopt;
-                keys.resize(n);
-                for (auto& k : keys) {
-                    k.ascii = r.U8();
-                    k.scan = r.U8();
-                }
-                if (r.Overrun()) {
-                    why = Drop::BadLength;
-                    return std::nullopt;
-                }
-            }
+            if (r.Overrun()) break;
             return m;
         }
-        case Type::StateHash: {
-            StateHash m{r.U32(), r.U64()};
+        case Type::History: {
+            History m;
+            m.peer = r.U8();
             if (r.Overrun()) break;
+            if (!ValidPeer(m.peer)) return std::nullopt;
+            std::optional<KeyRun> run = ReadRun(r, 1, why);
+            if (!run) return std::nullopt;
+            m.run = std::move(*run);
             return m;
         }
         case Type::Ping: {
@@ -218,6 +308,8 @@ std::optional<Body> ReadBody(Type type, Reader& r, Drop& why) {
             Leave m;
             m.peer = r.U8();
             uint8_t reason = r.U8();
+            m.endTick = r.U32();
+            m.silentTenths = r.U16();
             if (r.Overrun()) break;
             if (!ValidPeer(m.peer) || reason == 0 || reason > kLastLeaveReason) return std::nullopt;
             m.reason = static_cast<LeaveReason>(reason);
@@ -230,14 +322,17 @@ std::optional<Body> ReadBody(Type type, Reader& r, Drop& why) {
 
 }  // namespace
 
-bool Inputs::operator==(const Inputs& o) const {
-    if (firstTick != o.firstTick || ticks.size() != o.ticks.size()) return false;
-    for (std::size_t i = 0; i < ticks.size(); ++i) {
-        if (ticks[i].size() != o.ticks[i].size()) return false;
-        for (std::size_t k = 0; k < ticks[i].size(); ++k)
-            if (ticks[i][k].ascii != o.ticks[i][k].ascii || ticks[i][k].scan != o.ticks[i][k].scan) return false;
-    }
+bool TickKeys::operator==(const TickKeys& o) const {
+    if (tick != o.tick || keys.size() != o.keys.size()) return false;
+    for (std::size_t k = 0; k < keys.size(); ++k)
+        if (keys[k].ascii != o.keys[k].ascii || keys[k].scan != o.keys[k].scan) return false;
     return true;
+}
+
+std::size_t RunBytes(const KeyRun& run) {
+    std::size_t bytes = kRunBytes;
+    for (const TickKeys& t : run.keyed) bytes += 3 + 2 * t.keys.size();
+    return bytes;
 }
 
 std::vector<uint8_t> Encode(const Message& message) {
@@ -292,7 +387,7 @@ std::string_view Describe(LeaveReason reason) {
     switch (reason) {
         case LeaveReason::Quit: return "quit";
         case LeaveReason::HostEnded: return "the host ended the session";
-        case LeaveReason::Silent: return "not heard from for 3 seconds";
+        case LeaveReason::Silent: return "the host heard nothing from it";
         case LeaveReason::Disconnected: return "disconnected";
         case LeaveReason::Desync: return "the games went out of step";
     }

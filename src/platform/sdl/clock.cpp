@@ -31,18 +31,24 @@ struct {
 } gQuietLook;
 // A pipe whose byte ends a sleep (WakeSleeps): read end, write end.
 int gWake[2] = {-1, -1};
+
+void DrainWakeups() {
+    char bytes[16];
+    while (read(gWake[0], bytes, sizeof bytes) > 0) {
+    }
+}
+
 }  // namespace
 
 uint64_t SleepCount() { return gSleeps; }
 
-void SleepUntil(Clock::time_point when) {
+bool SleepUntil(Clock::time_point when) {
     ++gSleeps;
     auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(when.time_since_epoch()).count();
-    if (ns < 0) return;
+    if (ns < 0) return false;
     timespec target{static_cast<time_t>(ns / 1'000'000'000), static_cast<long>(ns % 1'000'000'000)};
     // steady_clock is CLOCK_MONOTONIC, so an absolute sleep on it wakes on time.
-    while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &target, nullptr) == EINTR) {
-    }
+    return clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &target, nullptr) == EINTR;
 }
 
 void PrepareWakeups() {
@@ -60,10 +66,7 @@ void WakeSleeps() {
 }
 
 bool SleepUntilInput(int fd, Clock::time_point when) {
-    if (fd < 0 && gWake[0] < 0) {
-        SleepUntil(when);
-        return false;
-    }
+    if (fd < 0 && gWake[0] < 0) return SleepUntil(when);
     for (;;) {
         // The time-out is relative, so it is taken afresh from the absolute
         // deadline each time: a late wake never shifts the next one.
@@ -74,19 +77,13 @@ bool SleepUntilInput(int fd, Clock::time_point when) {
         pollfd input[2] = {{fd, POLLIN, 0}, {gWake[0], POLLIN, 0}};
         ++gSleeps;
         int ready = ppoll(input, 2, &timeout, nullptr);
-        if (ready > 0) {
-            if (input[1].revents != 0) {
-                char bytes[16];
-                while (read(gWake[0], bytes, sizeof bytes) > 0) {
-                }
-            }
-            return true;
-        }
+        const bool interrupted = ready < 0 && errno == EINTR;
+        // The wake-up was seen: it ends this sleep only.
+        if ((ready > 0 && input[1].revents != 0) || (interrupted && gWake[0] >= 0)) DrainWakeups();
+        if (ready > 0) return true;
         if (ready == 0 && fd >= 0) gQuietLook = {fd, Clock::now()};
-        if (ready < 0 && errno != EINTR) {
-            SleepUntil(when);
-            return false;
-        }
+        // A signal the game catches is seen to at once.
+        if (ready < 0) return interrupted || SleepUntil(when);
     }
 }
 

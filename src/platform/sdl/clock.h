@@ -14,12 +14,13 @@ using Clock = std::chrono::steady_clock;
 // The local time of day, to the hundredth of a second.
 TimeOfDay LocalTimeOfDay();
 
-// Sleeps until an absolute time of the steady clock.
-void SleepUntil(Clock::time_point when);
+// Sleeps until an absolute time of the steady clock; true when a caught
+// signal ended the sleep early.
+bool SleepUntil(Clock::time_point when);
 
 // Sleeps until `when`, or until there is something to read on `fd`,
-// whichever comes first; true when input ended the sleep. With fd < 0 it
-// only sleeps. A wake-up (WakeSleeps) ends it too, as input.
+// whichever comes first; true when input, a caught signal or a wake-up
+// (WakeSleeps) ended the sleep. With fd < 0 it only sleeps.
 bool SleepUntilInput(int fd, Clock::time_point when);
 
 // From now on WakeSleeps can end a sleep of SleepUntilInput at once (made

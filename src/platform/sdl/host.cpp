@@ -264,6 +264,8 @@ void WaitUntil(Clock::time_point deadline, bool untilKey) {
     // The terminal has no queue of its own to look at: it is read each round.
     bool woken = !gHost.window;
     for (;;) {
+        // A signal that ends the game (see netplay.h) ends every wait.
+        if (sdl::netplay::Interrupted()) CloseRequested();
         if (woken || EventsInHand()) TakeEvents();
         ShowPicture();
         if (untilKey && KeyWaiting()) return;
@@ -305,8 +307,9 @@ bool PaceReplay() {
 }
 
 // The session ended under the game's feet. The host leaving ends the game
-// here as closing the window does; machines out of step stop with the tick
-// named (a recording, if one was asked for, is kept for the bug report).
+// here as closing the window does; a lost link, or machines out of step,
+// stop it with the reason (a recording, if one was asked for, is kept for the
+// bug report).
 [[noreturn]] void SessionOver() {
     const std::string why = sdl::netplay::Ended();
     std::fprintf(stderr, "zelko: the network game is over: %s\n", why.c_str());

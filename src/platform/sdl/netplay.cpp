@@ -35,6 +35,7 @@ struct Session {
     uint64_t now = 0;
     uint64_t lastStatusMs = 0;
     std::string members;  // who was in the session at the last look
+    std::string waiting;  // the wait the title and the terminal last showed
     std::string title;
 };
 Session* gSession = nullptr;
@@ -73,7 +74,7 @@ std::string Members() {
         if (!text.empty()) text += ", ";
         text += MachineName(p.peer);
         // The host's list gives each machine's round trip to the host.
-        const uint16_t rtt = p.peer == 0 ? 0 : p.rttMs;
+        const uint16_t rtt = p.peer == 0 ? 0 : p.link.rttMs;
         if (p.peer == Me())
             text += rtt ? " (you, " + std::to_string(rtt) + " ms)" : " (you)";
         else if (rtt)
@@ -82,14 +83,25 @@ std::string Members() {
     return text;
 }
 
-// Once a second: the title follows the session; the terminal hears of
-// every machine that came or went.
+// The terminal hears at once what the session tells the player (a machine
+// left, a long wait and its reason, its end); the title shows a wait while it
+// lasts, and otherwise who is in the session, looked at once a second.
 void Refresh() {
+    if (gSession->lockstep) {
+        for (const std::string& line : gSession->lockstep->TakeNotices())
+            std::fprintf(stderr, "zelko: %s\n", line.c_str());
+        const std::string waiting = gSession->lockstep->Waiting();
+        if (waiting != gSession->waiting) {
+            gSession->waiting = waiting;
+            if (!waiting.empty()) std::fprintf(stderr, "zelko: %s\n", waiting.c_str());
+            gSession->lastStatusMs = 0;
+        }
+    }
     const uint64_t now = net::NowMs();
     if (now - gSession->lastStatusMs < kStatusIntervalMs) return;
     gSession->lastStatusMs = now;
     const std::string members = Members();
-    gSession->title = "ZELKO - " + members;
+    gSession->title = "ZELKO - " + (gSession->waiting.empty() ? members : gSession->waiting);
     std::string who;
     for (const net::PeerInfo& p : Peers()) who += MachineName(p.peer) + ",";
     if (who != gSession->members) {
@@ -135,7 +147,8 @@ std::string Join(const Options& options) {
     const net::Welcome& welcome = gSession->join->Welcomed();
     gSession->link = std::make_unique<net::JoinLink>(*gSession->join);
     gSession->firstOwnTick = welcome.startTick;
-    gSession->inputDelay = welcome.inputDelay;
+    // Its link is measured by now: the delay fits it from the first key.
+    gSession->inputDelay = gSession->link->WantedDelay();
     gSession->startOfDayMicros = welcome.seed * kMicrosPerHundredth % kMicrosPerDay;
     std::printf("Joined the network game at %s as %s.\n", where.c_str(), MachineName(welcome.yourPeer).c_str());
     std::fflush(stdout);
@@ -159,8 +172,14 @@ bool Active() { return gSession != nullptr; }
 
 void Begin(Sleeper sleep) {
     if (!gSession || gSession->lockstep) return;
-    gSession->lockstep = std::make_unique<net::Lockstep>(*gSession->link, gSession->firstOwnTick, gSession->inputDelay,
-                                                         std::move(sleep));
+    // Every wait of the session shows what it waits for as it goes on.
+    gSession->lockstep =
+        std::make_unique<net::Lockstep>(*gSession->link, gSession->firstOwnTick, gSession->inputDelay,
+                                        [sleep = std::move(sleep)](net::Lockstep::RealClock::time_point until) {
+                                            sleep(until);
+                                            Refresh();
+                                        });
+    CatchInterrupts();
 }
 
 uint64_t Now() { return gSession->now; }
@@ -196,8 +215,11 @@ void CatchInterrupts() {
     sigemptyset(&action.sa_mask);
     for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
         struct sigaction old {};
-        // A signal the parent told us to ignore stays ignored.
-        if (sigaction(sig, nullptr, &old) == 0 && old.sa_handler == SIG_DFL) sigaction(sig, &action, nullptr);
+        // A signal the parent told us to ignore stays ignored. Any other
+        // handler (the terminal's, which puts it back as it was and ends the
+        // program) gives way: the game then ends from its next wait, the
+        // terminal put back as it leaves.
+        if (sigaction(sig, nullptr, &old) == 0 && old.sa_handler != SIG_IGN) sigaction(sig, &action, nullptr);
     }
 }
 

@@ -24,8 +24,9 @@ std::string Start(const Options& options, std::function<bool()> joinable);
 
 bool Active();
 
-// Starts the lockstep. `sleep` waits until a real time at the latest,
-// keeping the window responsive.
+// Starts the lockstep and catches the signals that end a program (see
+// CatchInterrupts). `sleep` waits until a real time at the latest, keeping
+// the window responsive.
 using Sleeper = std::function<void(std::chrono::steady_clock::time_point)>;
 void Begin(Sleeper sleep);
 
@@ -46,13 +47,14 @@ TimeOfDay TimeOfDayNow();
 std::string Ended();
 bool HostLeft();
 
-// The window's title for the session as it stands: who is in it and how
-// far away. Changes at most once a second.
+// The window's title for the session as it stands: what a long wait waits
+// for, or who is in the session and how far away. Changes at most once a
+// second, or when a wait begins or ends.
 std::string Title();
 
-// From now on Ctrl+C (and the other signals that end a program from its
-// terminal) ends the game the way closing the window does, so the other
-// machines are told; Interrupted says that one came.
+// From now on Ctrl+C, SIGTERM and SIGHUP end the game the way closing the
+// window does, from whatever wait the game is in, so the other machines are
+// told; Interrupted says that one came.
 void CatchInterrupts();
 bool Interrupted();
 

@@ -20,17 +20,24 @@ namespace {
 std::vector<std::vector<uint8_t>> Seeds() {
     using namespace net;
     JoinRequest join{{'A', 'B', 'C', 'D', '2', '3', '4', '5'}, {'1', '.', '0', '0'}};
-    Inputs in{1000, {{}, {{'1', 2}, {0, 72}}, {}, {{27, 1}}}};
+    KeyRun run{1000, 4, {{1001, {{'1', 2}, {0, 72}}}, {1003, {{27, 1}}}}};
+    Keys keys;
+    keys.seq = 513;
+    keys.lossSeen = 7;
+    keys.acks[0] = Ack{990, 9};
+    keys.acks[2] = Ack{1002, 12};
+    keys.sections.push_back({1, 6, run, StateHash{70, 0x0123456789ABCDEFull}});
+    keys.sections.push_back({3, 9, KeyRun{998, 3, {}}, std::nullopt});
     std::vector<Message> ms{
         {0, kNoPeer, join},
-        {77, 0, Welcome{2, 0xDEADBEEF, 35, 6}},
+        {77, 0, Welcome{2, 0xDEADBEEF, 35, 6, {35, 0, 20, 0}}},
         {77, 0, Refuse{RefuseReason::Full}},
-        {77, 0, PeerList{0b1011, {0, 30, 45, 0}}},
-        {77, 1, in},
-        {77, 3, StateHash{70, 0x0123456789ABCDEFull}},
+        {77, 0, PeerList{0b1011, {LinkState{0, 0, 0}, {30, 3, 0}, {45, 0, 12}, {}}}},
+        {77, 1, keys},
+        {77, 0, History{2, run}},
         {77, 2, Ping{123456, 99}},
         {77, 0, Pong{123456, 100}},
-        {77, 0, Leave{0, LeaveReason::HostEnded}},
+        {77, 0, Leave{2, LeaveReason::Silent, 5000, 100}},
     };
     std::vector<std::vector<uint8_t>> out;
     for (const Message& m : ms) out.push_back(Encode(m));

@@ -5,9 +5,10 @@
 #  2. keys typed into the joining window only: P starts the match in both,
 #     Left sends the bottom bat off to the left in both;
 #  3. at the round's end both windows show the very same still picture;
-#  4. closing the host's window ends the game on both with a farewell, exit
-#     code 0, and the joining machine says the host ended the session;
-#  5. both machines' recordings replay headless to the same scores.
+#  4. there, waiting for a key, SIGTERM ends the joining machine's game at
+#     once with its farewell and exit code 0, and the host is told;
+#  5. closing the host's window ends its game with a farewell, exit code 0;
+#  6. both machines' recordings replay headless to the same scores.
 # Usage: netplay_window_test.sh BUILD-DIR
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/../window_lib.sh" "$@"
@@ -98,26 +99,32 @@ wait_for 60 both picture_still || fail "the round did not end in a still picture
     fail "the two windows show different pictures at the round's end"
 pass "both windows show the same still picture at the round's end"
 
-# --- 4. the host closes its window: the game ends everywhere -------------------
-# ended_well NAME PID OUT: the game ends with exit code 0, the banner after
-# the session's lines, and a farewell.
+# --- 4. SIGTERM in the round's end wait ends the joining game at once -------
+# ended_well NAME PID OUT SECONDS: the game ends within SECONDS with exit code
+# 0, the banner after the session's lines, and a farewell.
 ended_well() {
     game_pid=$2
-    wait_for 15 game_ended || fail "$1 did not end"
+    wait_for "$4" game_ended || fail "$1 did not end within $4 s"
     wait "$2"
     local code=$?
     [ "$code" -eq 0 ] || fail "$1 exited with $code"
     grep -qxF "ZELKO 1.00" "$3" && has_farewell "$3" || fail "no banner or farewell from $1: $(cat "$3")"
     pass "$1: exit code 0, farewell \"$(tail -n1 "$3")\""
 }
+kill -TERM "$join_pid"
+ended_well "the joining machine, on SIGTERM while waiting for a key," "$join_pid" "$work/join.out" 2
+other_pids="$host_pid"
+wait_for 5 grep -q "machine 2 left: quit" "$work/err" || fail "the host was not told: $(cat "$work/err")"
+kill -0 "$host_pid" 2>/dev/null || fail "the host's game ended with the other machine's"
+pass "the host was told: $(grep "machine 2 left" "$work/err")"
+
+# --- 5. the host closes its window -------------------------------------------
 as_host
 close_window
-ended_well "the host" "$host_pid" "$work/out"
-ended_well "the joining machine" "$join_pid" "$work/join.out"
+ended_well "the host" "$host_pid" "$work/out" 15
 other_pids="" game_pid=""
-grep -q "the host ended the session" "$work/join.err" || fail "no word of the host leaving: $(cat "$work/join.err")"
 
-# --- 5. both recordings replay to the same scores ------------------------------
+# --- 6. both recordings replay to the same scores ------------------------------
 scores() { (cd "$build" && ./zelko-replay --verify "$1") | grep -i "score"; }
 host_scores=$(scores "$work/host.zrec") || fail "the host's recording does not verify"
 join_scores=$(scores "$work/join.zrec") || fail "the joining machine's recording does not verify"
