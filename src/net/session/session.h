@@ -14,6 +14,17 @@ namespace net {
 // others wait for it (a link that drops out for a while comes back), then
 // they play on without it.
 inline constexpr uint32_t kOutageLimitMs = 10000;
+// A machine heard from whose keys stopped coming (the others need a tick of
+// its keys that has not come) is gone too after the outage limit: on the
+// host, a machine that answers but holds its keys back; on a joining
+// machine, a host that passes on none of someone's keys, this much later
+// still, so that the host's own verdict on a silent machine comes first.
+inline constexpr uint32_t kHostVerdictMs = 5000;
+// A joining machine plays the session from its start to catch up: a host
+// that claims more than a day of it (at the retrace rate) is not believed.
+inline constexpr uint32_t kMaxSessionTicks = 24 * 3600 * 70;
+// State hashes are exchanged at every tick that is a multiple of this.
+inline constexpr uint32_t kHashIntervalTicks = 35;
 // Pings measure a link (Keys messages keep it heard); past the first few
 // they ride in the same datagram as a Keys message.
 inline constexpr uint32_t kPingIntervalMs = 500;
@@ -40,7 +51,7 @@ inline constexpr int kHashRepeats = 3;
 // The host re-sends who is in the session with fresh link figures this often.
 inline constexpr uint32_t kPeerListIntervalMs = 1000;
 // A connection that has not asked to join by then is closed.
-inline constexpr uint32_t kJoinRequestLimitMs = 2000;
+inline constexpr uint32_t kJoinRequestLimitMs = 4000;
 // A joining machine that has no answer by then gives up.
 inline constexpr uint32_t kJoinAnswerLimitMs = 5000;
 // Saying goodbye waits at most this long for the other side's receipt.
