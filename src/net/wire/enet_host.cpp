@@ -195,9 +195,10 @@ void EnetHost::MakeRoomFor(uint32_t address) {
         // The same request again: the transport knows it already.
         if (peer.address.host == from.host && peer.address.port == from.port) return;
         if (slots_[i].admitted) continue;
-        auto older = [&](const std::optional<std::size_t>& than) {
-            return !than || slots_[i].sinceMs < slots_[*than].sinceMs;
-        };
+        // A handshake not finished goes first (a spoofed sender never
+        // finishes one), then the oldest.
+        auto rank = [&](std::size_t s) { return std::pair(slots_[s].announced, slots_[s].sinceMs); };
+        auto older = [&](const std::optional<std::size_t>& than) { return !than || rank(i) < rank(*than); };
         if (older(oldest)) oldest = i;
         if (peer.address.host == address) {
             ++here;

@@ -60,7 +60,8 @@ inline constexpr double kAllStrangersBurst = 200;
 inline constexpr uint32_t kHandshakeLimitMs = 5000;
 // Connections from one address that the owner has not admitted yet; a new
 // one beyond this pushes out the oldest of them. So does a new one that
-// finds every slot taken, pushing out the oldest not admitted anywhere.
+// finds every slot taken, pushing out the oldest not admitted anywhere;
+// either way unfinished handshakes go before finished ones.
 inline constexpr int kUnadmittedPerAddress = 4;
 // What a connection pushed out for room hears as its farewell.
 inline constexpr uint32_t kCrowdedOut = 0xFF;
