@@ -191,26 +191,33 @@ hostile() {
     pids=()
     start fake "$attacker" fake-host $port "$kind" 20
     sleep 0.3
-    local t0
+    local t0 program
+    program=$(basename "$1")
+    [ "$program" = env ] && program=zelko
     t0=$(date +%s.%N)
     (cd "$build" && timeout 30 "$@" --join "$(printf "$where" $port)" $code) </dev/null >"$work/victim.out" 2>&1
     local got=$?
-    [ "$got" -eq 3 ] || fail "hostile $kind ($1): exit code $got, want 3"
-    grep -qF "$want" "$work/victim.out" || fail "hostile $kind ($1): did not say '$want'"
+    [ "$got" -eq 3 ] || fail "hostile $kind ($program): exit code $got, want 3"
+    grep -qF "$want" "$work/victim.out" || fail "hostile $kind ($program): did not say '$want'"
     [ "$lines" != one ] || [ "$(grep -c . "$work/victim.out")" -eq 1 ] ||
-        fail "hostile $kind ($1): more than one line: $(cat "$work/victim.out")"
-    echo "    $kind, $(basename "$1"): exit 3 after $(awk -v s="$t0" -v e="$(date +%s.%N)" 'BEGIN { printf "%.1f", e - s }') s: $want"
+        fail "hostile $kind ($program): more than one line: $(cat "$work/victim.out")"
+    echo "    $kind, $program: exit 3 after $(awk -v s="$t0" -v e="$(date +%s.%N)" 'BEGIN { printf "%.1f", e - s }') s: $want"
     stop
 }
 # A Welcome no host of this game sends, to the netpeer and to the game
-# itself; a host that answers and sends nothing else.
+# itself; a host that answers and sends nothing else (the recording of that
+# game verifies up to its end).
 hostile_host() {
     refused="the host's welcome cannot be played"
     hostile delay-0 one "$refused: input delay 0" "%s" "$peer" --limit 30
     hostile far-start one "$refused: start tick 4000000000" "%s" "$peer" --limit 30
     hostile delay-0 one "$refused: input delay 0" "127.0.0.1:%s" env -u DISPLAY ./zelko
     hostile far-start one "$refused: start tick 4000000000" "127.0.0.1:%s" env -u DISPLAY ./zelko
-    hostile silent any "the host sent none of its own keys for 7 s" "%s" "$peer" --outage-limit 2000 --limit 30
+    hostile silent any "the host sent none of its own keys for 7 s" "%s" "$peer" --outage-limit 2000 --limit 30 \
+        --record "$work/silent.zrec"
+    # Its game ended as a closed window ends it: the recording replays to there.
+    (cd "$build" && ./zelko-replay --verify "$work/silent.zrec") >"$work/silent.replay" 2>&1 ||
+        fail "silent host: the recording: $(tr '\n' ' ' <"$work/silent.replay")"
     pass "hostile host: refused with one line and exit code 3, or timed out naming what it withheld"
 }
 
