@@ -19,7 +19,8 @@ constexpr auto kNetworkSlice = std::chrono::milliseconds(20);
 constexpr std::size_t kMaxTyped = 64;
 // Two seconds without a key from anyone: the input delay may change.
 constexpr uint32_t kIdleTicksForDelayChange = 140;
-// State hashes are kept this many intervals for a late machine's to meet.
+// State hashes are kept this many intervals for a late machine's to meet,
+// and taken this many intervals ahead of this machine's game.
 constexpr uint32_t kHashesKept = 64;
 // A wait this long is shown to the player, with what is known of the link.
 constexpr auto kWaitShown = std::chrono::seconds(1);
@@ -79,10 +80,19 @@ void Lockstep::Take(const SessionEvent& e) {
             // `delay` ticks before its tick; this machine needs it at its tick.
             if (e.delay >= 0 && e.peer != me_) link_.NoteTransit(e.peer, e.delay - (e.run.first - ScheduleTick()));
             break;
-        case Kind::StateHash:
-            theirHashes_[e.hash.tick].emplace_back(e.peer, e.hash.hash);
+        case Kind::StateHash: {
+            // Only a tick that can still be compared, and not far beyond this
+            // game (a machine catching up meets the later ones it is sent).
+            const uint32_t keep = kHashIntervalTicks * kHashesKept;
+            if (e.hash.tick % kHashIntervalTicks != 0 || e.hash.tick + uint64_t{keep} < next_ ||
+                e.hash.tick > uint64_t{next_} + keep)
+                break;
+            auto& theirs = theirHashes_[e.hash.tick];
+            if (std::none_of(theirs.begin(), theirs.end(), [&](const auto& h) { return h.first == e.peer; }))
+                theirs.emplace_back(e.peer, e.hash.hash);
             CheckHashes(e.hash.tick);
             break;
+        }
         case Kind::Ended:
             if (e.hostQuit && e.until > next_) {
                 hostEnd_ = e.until;
@@ -102,14 +112,15 @@ void Lockstep::Left(const Leave& leave) {
     s.member = false;
     s.owed = std::max(s.owed, leave.endTick);
     const std::string who = Machine(leave.peer);
-    if (leave.reason != LeaveReason::Silent)
+    const bool silent = leave.reason == LeaveReason::Silent;
+    const std::string after = " for " + Seconds(leave.silentTenths / 10.0) + "; playing on without it";
+    if (!silent && leave.reason != LeaveReason::KeysMissing)
         notices_.push_back(who + " left: " + std::string(Describe(leave.reason)));
     else if (me_ == 0)
-        notices_.push_back("dropped " + who + ": nothing heard from it for " + Seconds(leave.silentTenths / 10.0) +
-                           "; playing on without it");
+        notices_.push_back("dropped " + who + (silent ? ": nothing heard from it" : ": none of its keys came") + after);
     else
-        notices_.push_back(who + " was dropped: the host heard nothing from it for " +
-                           Seconds(leave.silentTenths / 10.0) + "; playing on without it");
+        notices_.push_back(who + " was dropped: the host " +
+                           (silent ? "heard nothing from it" : "had none of its keys") + after);
 }
 
 void Lockstep::PollNetwork(uint32_t timeoutMs) {
@@ -245,8 +256,10 @@ void Lockstep::CheckHashes(uint32_t tick) {
     auto theirs = theirHashes_.find(tick);
     if (own == ownHashes_.end() || theirs == theirHashes_.end()) return;
     for (const auto& [peer, hash] : theirs->second)
-        if (hash != own->second && ended_.empty())
+        if (hash != own->second && ended_.empty()) {
             ended_ = "out of step with " + Machine(peer) + " at tick " + std::to_string(tick);
+            outOfStep_ = true;
+        }
     theirHashes_.erase(theirs);
 }
 

@@ -55,9 +55,6 @@ public:
     virtual uint32_t SilentMs(uint8_t peer) const = 0;
 };
 
-// State hashes are exchanged at every tick that is a multiple of this.
-inline constexpr uint32_t kHashIntervalTicks = 35;
-
 // The point of the virtual clock at which tick k begins, in microseconds:
 // the retrace grid, k x 10^9 / 70086 rounded up.
 uint64_t TickStartMicros(uint64_t tick);
@@ -97,6 +94,8 @@ public:
     const std::string& Ended() const { return ended_; }
     // The host left: the game ends the way a closed window ends it.
     bool HostLeft() const { return hostLeft_; }
+    // It ended because this machine's game and another's went out of step.
+    bool OutOfStep() const { return outOfStep_; }
     // While this machine has waited a second or more for another: whose
     // keys, and what is known of its link; empty otherwise.
     std::string Waiting() const;
@@ -154,6 +153,7 @@ private:
     std::map<uint32_t, std::vector<std::pair<uint8_t, uint64_t>>> theirHashes_;
     std::string ended_;
     bool hostLeft_ = false;
+    bool outOfStep_ = false;
     // The host ended the session with its game at this tick: this machine
     // plays on up to it with the keys it has, so that both end alike.
     std::optional<uint32_t> hostEnd_;

@@ -212,15 +212,25 @@ down() {
 }
 # told NAME N TEXT: machine N told the player TEXT.
 told() { grep -qF -- "$3" "$work/$1.$2.out" || fail "$1: machine $(($2 + 1)) did not say '$3'"; }
+# cut_number NAME: the session's number for the cut-off machine, as the host
+# names it when it first hears nothing from it (the two joining machines
+# race for numbers 2 and 3).
+cut_number() {
+    local number
+    number=$(grep -oE 'machine [0-9]+: nothing heard from it' "$work/$1.0.out" | head -n1 | grep -oE '[0-9]+')
+    [ -n "$number" ] || fail "$1: the host named no machine it waited for"
+    echo "$number"
+}
 
 # Down for 2 s: everyone waits, saying for whom and what is known; then on.
 down blip 20000 8000:2000
 agree blip
-told blip 0 "waiting for machine 3: nothing heard from it for 1 s"
+cut=$(cut_number blip)
+told blip 0 "waiting for machine $cut: nothing heard from it for 1 s"
 told blip 1 "waiting for the host"
 told blip 1 "nothing heard from it for 1 s"
-told blip 2 "waiting for machine 3: the host has heard nothing from it for 1 s"
-told blip 0 "s for machine 3; playing on"
+told blip 2 "waiting for machine $cut: the host has heard nothing from it for 1 s"
+told blip 0 "s for machine $cut; playing on"
 pass "blip: a link down for 2 s is waited out, each machine saying whose"
 
 # Down for 15 s, with the game's own outage limit of 10 s: the host drops the
@@ -233,8 +243,9 @@ done
 wait "${pids[1]}"
 code=$?
 [ "$code" -eq 3 ] || fail "outage: the cut-off machine exit code $code, want 3"
-told outage 0 "dropped machine 3: nothing heard from it for 10 s; playing on without it"
-told outage 2 "machine 3 was dropped: the host heard nothing from it for 10 s; playing on without it"
+cut=$(cut_number outage)
+told outage 0 "dropped machine $cut: nothing heard from it for 10 s; playing on without it"
+told outage 2 "machine $cut was dropped: the host heard nothing from it for 10 s; playing on without it"
 told outage 1 "lost the link to the host: nothing heard from it for 10 s"
 a=$(grep '^exit ' "$work/outage.0.out" | sed 's/ stalls.*//')
 b=$(grep '^exit ' "$work/outage.2.out" | sed 's/ stalls.*//')
@@ -246,7 +257,7 @@ pass "outage: dropped after 10 s, each side told what happened; the other two en
 # machine, which hears why.
 down oneway 20000 8000:8000:up --outage-limit 3000
 wait "${pids[0]}" || fail "oneway: the host exit code $?"
-wait "${pids[2]}" || fail "oneway: machine 3 exit code $?"
+wait "${pids[2]}" || fail "oneway: the other joining machine exit code $?"
 wait "${pids[1]}"
 code=$?
 [ "$code" -eq 3 ] || fail "oneway: the cut-off machine exit code $code, want 3"

@@ -333,10 +333,16 @@ void EndIfSignalled() {
 }
 
 bool gEnding = false;
+// The session failed under the game (a lost link, machines out of step):
+// the game ended as a closed window ends it, the program with kExitSession.
+bool gSessionFailed = false;
+bool gOutOfStep = false;
 
 // The game ends here as a closed window ends it: the farewell, exit code 0.
+// A recording ends there too, and replays to that point.
 [[noreturn]] void EndGame() {
     gEnding = true;
+    record::WindowClosed();
     if (auto quit = platform::TheMachine().quitHandler) quit();
     platform::SetTextMode();
     platform::Exit(0);
@@ -358,9 +364,11 @@ void Tell(net::Lockstep& lockstep) {
 [[noreturn]] void SessionOver() {
     Tell(*gLockstep);
     std::fprintf(stderr, "zelko-netpeer: %s\n", gLockstep->Ended().c_str());
-    if (gLockstep->HostLeft()) EndGame();
-    gEnding = true;
-    platform::Exit(kExitSession);
+    if (!gLockstep->HostLeft()) {
+        gSessionFailed = true;
+        gOutOfStep = gLockstep->OutOfStep();
+    }
+    EndGame();
 }
 
 int Play(net::Link& link, const Options& o, platform::TimeOfDay start, uint32_t firstOwnTick, int delay,
@@ -409,7 +417,8 @@ int Play(net::Link& link, const Options& o, platform::TimeOfDay start, uint32_t 
         Tell(lockstep);
         headless::AdvanceClockTo(lockstep.Micros());
     });
-    const int code = headless::RunProgram(ZelkoMain);
+    int code = headless::RunProgram(ZelkoMain);
+    if (gSessionFailed) code = kExitSession;
     PrintEnd(code, lockstep.Tick(), lockstep.Stalls());
     if (o.stats) meter.Print(lockstep.Stalls(), lockstep.StalledSeconds());
     gLockstep = nullptr;
@@ -481,7 +490,7 @@ int main(int argc, char** argv) {
         net::HostLink link(*session, net::GameInMenus);
         const int exit = Play(
             link, o, o.time, 0, link.WantedDelay(), [&] { return session->Totals(); }, nullptr);
-        session->Close();
+        session->Close(gOutOfStep ? net::LeaveReason::Desync : net::LeaveReason::HostEnded);
         return exit;
     }
     std::optional<net::ImpairedLink> relay;

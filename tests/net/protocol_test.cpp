@@ -203,6 +203,11 @@ std::vector<BadPacket> BadPackets() {
              return with(c, OwnKeys(c, KeyRun{kJoinedStart, 2 * kMaxInputLead, {}}));
          },
          Drop::BadTicks},
+        {"HashOffTheInterval",
+         [&](const RawClient& c) {
+             return with(c, OwnKeys(c, KeyRun{kJoinedStart, 0, {}}, StateHash{kHashIntervalTicks + 1, 0}));
+         },
+         Drop::BadTicks},
         {"AcknowledgesItsOwnKeys",
          [&](const RawClient& c) {
              Keys k = OwnKeys(c, KeyRun{kJoinedStart, 1, {}});
@@ -281,20 +286,17 @@ TEST(NetPackets, MalformedOrForeignPacketsAreDroppedAndCounted) {
         DropCounts before = lan.host->Drops();
         lan.hostEvents.clear();
         client.Send(bad.bytes(client), Channel::Unordered);
-        // A good packet behind it: once it is through, the bad one has been
-        // judged. It carries a state hash of the client's, each a new tick.
+        // A ping behind it: once its answer is back, the bad one has been
+        // judged.
         ++marker;
-        client.Send(Encode(client.From(OwnKeys(client, KeyRun{kJoinedStart, 0, {}}, StateHash{marker, 0}))),
-                    Channel::Unordered);
-        ASSERT_TRUE(lan.PumpUntil(
-            [&] {
-                auto* e = Find(lan.hostEvents, SessionEvent::Kind::StateHash, me);
-                return e && e->hash.tick == marker;
-            },
-            2000));
+        client.Send(Encode(client.From(Ping{marker, 0})), Channel::Unordered);
+        ASSERT_TRUE(client.Next(lan, 2000, [&](const Message& m) {
+            auto* pong = std::get_if<Pong>(&m.body);
+            return pong && pong->echoMs == marker;
+        }));
         EXPECT_EQ(lan.host->Drops()[bad.drop], before[bad.drop] + 1) << Describe(bad.drop);
         EXPECT_EQ(lan.host->Drops().Total(), before.Total() + 1);
-        EXPECT_EQ(lan.hostEvents.size(), 1u) << "the bad packet made an event";
+        EXPECT_TRUE(lan.hostEvents.empty()) << "the bad packet made an event";
     }
     // Still a member in good standing: its proper keys get through.
     client.Send(Encode(client.From(OwnKeys(client, KeyRun{kJoinedStart, 1, {{kJoinedStart, {{'x', 1}}}}}))),
@@ -387,10 +389,24 @@ TEST(NetPackets, FloodIsCutToTheAllowanceAndPlayIsNot) {
     EXPECT_EQ(lan.host->Peers().size(), 2u);
 }
 
-TEST(NetPackets, DatagramFloodFromOneAddressIsCutBeforeTheTransport) {
+struct JunkCase {
+    const char* name;
+    std::size_t bytes;
+    uint8_t first;     // the first byte: with the second, the slot the transport's header names
+    bool reachesHost;  // false: the kernel drops it before the program reads it
+};
+
+void PrintTo(const JunkCase& c, std::ostream* os) { *os << c.name; }
+
+class NetJunk : public ::testing::TestWithParam<JunkCase> {};
+
+// Junk datagrams from a plain socket on this machine, as fast as it goes:
+// what cannot be the transport's never reaches the program; what names a
+// slot is cut to a stranger's allowance before the transport reads it.
+TEST_P(NetJunk, FloodFromAStrangerIsCutBeforeTheTransport) {
+    const JunkCase& c = GetParam();
     Lan lan;
     lan.JoinAll(1);
-    // Junk datagrams from a plain socket on this machine, as fast as it goes.
     int fd = socket(AF_INET, SOCK_DGRAM, 0);
     ASSERT_GE(fd, 0);
     sockaddr_in to{};
@@ -399,10 +415,12 @@ TEST(NetPackets, DatagramFloodFromOneAddressIsCutBeforeTheTransport) {
     to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     constexpr int kFlood = 2000;
     uint64_t start = NowMs();
-    std::vector<uint8_t> junk(64, 0xA5);
+    std::vector<uint8_t> junk(c.bytes, 0xA5);
+    junk[0] = c.first;
+    junk[1] = 0;
     int sent = 0;
     for (int i = 0; i < kFlood; ++i) {
-        junk[0] = static_cast<uint8_t>(i);
+        junk[2] = static_cast<uint8_t>(i);
         sent += sendto(fd, junk.data(), junk.size(), 0, reinterpret_cast<sockaddr*>(&to), sizeof to) > 0;
         // Let the host read as it goes, or the socket's buffer would drop them first.
         if (i % 50 == 0) lan.PollAll();
@@ -411,14 +429,25 @@ TEST(NetPackets, DatagramFloodFromOneAddressIsCutBeforeTheTransport) {
     lan.PumpFor(100);
     double seconds = static_cast<double>(NowMs() - start) / 1000;
     uint64_t limited = lan.host->Drops()[Drop::RateLimited];
-    EXPECT_GE(limited + kDatagramBurst + kDatagramsPerSecond * seconds + 1, static_cast<double>(sent))
-        << sent << " sent in " << seconds << " s";
-    EXPECT_GT(limited, 0u);
+    if (c.reachesHost) {
+        EXPECT_GE(limited + kStrangerBurst + kStrangerDatagramsPerSecond * seconds + 1, static_cast<double>(sent))
+            << sent << " sent in " << seconds << " s";
+    } else {
+        EXPECT_EQ(limited, 0u);
+    }
+    EXPECT_EQ(lan.host->Drops().Total(), limited);
     // The machine in the session never noticed.
     lan.PumpFor(300);
     EXPECT_EQ(lan.joiners[0]->GetState(), JoinSession::State::Joined);
     EXPECT_EQ(lan.host->Peers().size(), 2u);
 }
+
+INSTANTIATE_TEST_SUITE_P(Cases, NetJunk,
+                         ::testing::Values(JunkCase{"NamesNoSlot", 64, 0x45, false},
+                                           JunkCase{"LargerThanAnyDatagramOfTheGame", kDatagramBytes + 1, 0, false},
+                                           JunkCase{"TooShortForTheTransport", 5, 0, false},
+                                           JunkCase{"NamesTheFirstSlot", 64, 0, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace zelko_test

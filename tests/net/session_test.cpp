@@ -1,6 +1,7 @@
 // Sessions over real UDP sockets on 127.0.0.1: joining, two to four
 // machines, silence and outages, leaving, keys through a bad link, a small
 // path, round trips.
+#include <enet/enet.h>
 #include <gtest/gtest.h>
 
 #include "net/net_fixture.h"
@@ -75,6 +76,58 @@ TEST(NetJoin, NoHostThereFailsWithinTheLimit) {
     while (j->GetState() == State::Joining && NowMs() - start < kJoinAnswerLimitMs + 2000) j->Poll(5);
     EXPECT_EQ(j->GetState(), State::Failed);
     EXPECT_LE(NowMs() - start, kJoinAnswerLimitMs + 100);
+}
+
+// Join-code guessing: after a few wrong codes an address waits, longer
+// after each wrong one, before any code of its is judged again.
+TEST(NetJoin, GuessingCodesMakesTheAddressWaitLongerEachTime) {
+    Lan lan;
+    auto answer = [&](const char* typed) -> std::optional<RefuseReason> {
+        const int i = lan.StartJoin(typed);
+        EXPECT_TRUE(lan.PumpUntil([&] { return lan.joiners[i]->GetState() != State::Joining; }, 3000));
+        const bool joined = lan.joiners[i]->GetState() == State::Joined;
+        const RefuseReason reason = lan.joiners[i]->Refusal();
+        lan.joiners[i].reset();
+        if (joined) return std::nullopt;
+        return reason;
+    };
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(answer("AAAA-AAAA"), RefuseReason::WrongCode);
+    // A second's wait, in which even the right code is not judged.
+    EXPECT_EQ(answer("K7QZ-M2XA"), RefuseReason::Guessing);
+    lan.PumpFor(1100);
+    EXPECT_EQ(answer("AAAA-AAAB"), RefuseReason::WrongCode);
+    // Now two seconds.
+    lan.PumpFor(1100);
+    EXPECT_EQ(answer("K7QZ-M2XA"), RefuseReason::Guessing);
+    lan.PumpFor(1000);
+    EXPECT_EQ(answer("K7QZ-M2XA"), std::nullopt);
+}
+
+// Handshakes begun and never finished (a stranger needs no code for that)
+// hold no slot a machine needs: a fifth machine still hears that the
+// session is full, not silence.
+TEST(NetJoin, UnfinishedHandshakesLeaveRoomToBeToldTheSessionIsFull) {
+    Lan lan;
+    lan.JoinAll(3);
+    ENetAddress to{};
+    enet_address_set_host(&to, "127.0.0.1");
+    to.port = lan.host->Port();
+    ENetAddress from{};
+    enet_address_set_host(&from, "127.0.0.2");
+    std::vector<ENetHost*> knocking;
+    for (int i = 0; i < 40; ++i) {
+        ENetHost* h = enet_host_create(&from, 1, kChannels, 0, 0);
+        ASSERT_TRUE(h);
+        enet_host_connect(h, &to, kChannels, 0);
+        enet_host_flush(h);
+        knocking.push_back(h);
+    }
+    lan.PumpFor(300);
+    const int fifth = lan.StartJoin();
+    ASSERT_TRUE(lan.PumpUntil([&] { return lan.joiners[fifth]->GetState() != State::Joining; }, 6000));
+    EXPECT_EQ(lan.joiners[fifth]->GetState(), State::Refused) << lan.joiners[fifth]->Failure();
+    EXPECT_EQ(lan.joiners[fifth]->Refusal(), RefuseReason::Full);
+    for (ENetHost* h : knocking) enet_host_destroy(h);
 }
 
 TEST(NetSession, FourMachinesShareEveryonesKeysInOrder) {
@@ -321,7 +374,8 @@ TEST(NetSession, LostDatagramsHoldUpNoKeys) {
     ImpairedLink link(lan.host->Port(), lossy);
     lan.StartJoin("K7QZ-M2XA", kVersion, link.Port());
     // The join itself goes reliably: a lost datagram of it costs a resend.
-    ASSERT_TRUE(lan.PumpUntil([&] { return lan.joiners[0]->GetState() == State::Joined; }, 15000));
+    ASSERT_TRUE(lan.PumpUntil([&] { return lan.joiners[0]->GetState() == State::Joined; }, 15000))
+        << Describe(lan.joiners[0]->GetState()) << " " << lan.joiners[0]->Failure();
     const uint8_t a = lan.joiners[0]->Welcomed().yourPeer;
 
     // Three seconds of play: each side closes a tick every 14 ms.

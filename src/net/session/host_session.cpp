@@ -2,14 +2,25 @@
 
 #include <algorithm>
 #include <cmath>
+#include <tuple>
 
 #include "net/session/input_delay.h"
 
 namespace net {
 
 namespace {
-// Room for refusing a fifth machine, and for a stranger or two knocking.
-constexpr int kConnectionSlots = kMaxPeers - 1 + 4;
+// Far more connections than machines: strangers knocking (or pretending to)
+// leave room for the players, and the transport pushes out the oldest of
+// them when they do not (enet_host.h).
+constexpr int kConnectionSlots = 32;
+// Join-code guessing: an address may give a few wrong codes; after that
+// each wrong one makes it wait twice as long before its next request is
+// judged at all (1 s, 2 s, 4 s, ... up to a minute). Requests meanwhile are
+// refused unread. Kept for this many addresses, the longest quiet forgotten.
+constexpr int kFreeWrongCodes = 3;
+constexpr uint64_t kFirstBackOffMs = 1000;
+constexpr uint64_t kLongestBackOffMs = 60000;
+constexpr std::size_t kGuessersKept = 256;
 
 uint8_t Tenths(uint64_t ms) { return static_cast<uint8_t>(std::min<uint64_t>(255, ms / 100)); }
 }  // namespace
@@ -72,7 +83,7 @@ void HostSession::Poll(uint32_t timeoutMs) {
 
     const uint64_t now = NowMs();
     std::vector<PeerHandle> late;
-    std::vector<std::pair<PeerHandle, uint16_t>> silent;
+    std::vector<std::tuple<PeerHandle, LeaveReason, uint16_t>> gone;
     for (Remote& r : remotes_) {
         if (r.peer == kNoPeer) {
             if (now - r.connectedMs > kJoinRequestLimitMs) late.push_back(r.handle);
@@ -80,7 +91,12 @@ void HostSession::Poll(uint32_t timeoutMs) {
         }
         SendHistory(r.handle, r.out);
         if (now - r.lastHeardMs > outageLimitMs_) {
-            silent.emplace_back(r.handle, static_cast<uint16_t>((now - r.lastHeardMs) / 100));
+            gone.emplace_back(r.handle, LeaveReason::Silent, static_cast<uint16_t>((now - r.lastHeardMs) / 100));
+            continue;
+        }
+        // Heard from, but its keys do not come: as good as silent.
+        if (const uint64_t missing = incoming_[r.peer].MissingFor(tick_, now, false); missing > outageLimitMs_) {
+            gone.emplace_back(r.handle, LeaveReason::KeysMissing, static_cast<uint16_t>(missing / 100));
             continue;
         }
         // A new link is measured quickly: the input delay waits for it.
@@ -90,10 +106,10 @@ void HostSession::Poll(uint32_t timeoutMs) {
         transport_->DropNow(h);
         Forget(h, LeaveReason::Silent, false);
     }
-    for (const auto& [h, tenths] : silent) {
+    for (const auto& [h, why, tenths] : gone) {
         // It is told why, should it still hear the host.
-        transport_->DropNow(h, Farewell(LeaveReason::Silent, tenths));
-        Forget(h, LeaveReason::Silent, true, tenths);
+        transport_->DropNow(h, Farewell(why, tenths));
+        Forget(h, why, true, tenths);
     }
     if (now - lastPeerListMs_ >= kPeerListIntervalMs) SendPeerList();
     SendKeysToAll();
@@ -229,11 +245,36 @@ void HostSession::TakeKeys(Remote& from, const Keys& keys) {
     }
 }
 
+std::optional<RefuseReason> HostSession::JudgeCode(PeerHandle from, const JoinCode& code) {
+    const uint32_t address = EnetHost::AddressOf(from);
+    const uint64_t now = NowMs();
+    auto it = guessers_.find(address);
+    if (it != guessers_.end() && now < it->second.waitUntilMs) return RefuseReason::Guessing;
+    if (code_.Matches(code)) {
+        if (it != guessers_.end()) guessers_.erase(it);
+        return std::nullopt;
+    }
+    if (it == guessers_.end()) {
+        if (guessers_.size() >= kGuessersKept)
+            guessers_.erase(std::min_element(guessers_.begin(), guessers_.end(), [](const auto& a, const auto& b) {
+                return a.second.lastMs < b.second.lastMs;
+            }));
+        it = guessers_.emplace(address, Guesser{}).first;
+    }
+    Guesser& g = it->second;
+    g.lastMs = now;
+    if (++g.wrong >= kFreeWrongCodes) {
+        const int doublings = std::min(g.wrong - kFreeWrongCodes, 6);
+        g.waitUntilMs = now + std::min(kLongestBackOffMs, kFirstBackOffMs << doublings);
+    }
+    return RefuseReason::WrongCode;
+}
+
 void HostSession::Join(Remote& from, const JoinRequest& request) {
     std::array<char, kVersionChars> ours{};
     PackVersion(gameVersion_, ours);
     // The code is judged first, so that a stranger learns nothing else.
-    if (!code_.Matches(JoinCode::FromWire(request.code))) return Refuse(from, RefuseReason::WrongCode);
+    if (auto refused = JudgeCode(from.handle, JoinCode::FromWire(request.code))) return Refuse(from, *refused);
     if (request.gameVersion != ours) return Refuse(from, RefuseReason::GameVersion);
     if (!joinable_) return Refuse(from, RefuseReason::NotJoinable);
     uint8_t number = 0;
@@ -254,6 +295,7 @@ void HostSession::Join(Remote& from, const JoinRequest& request) {
 
     from.peer = number;
     from.lastHeardMs = NowMs();
+    transport_->Admit(from.handle);
     from.out = Outgoing{};
     from.transit = {};
     Welcome welcome{number, seed_, start, ownDelay_, {}};
@@ -354,7 +396,7 @@ int HostSession::InputDelay() const {
     return std::min(delay, kMaxInputDelay);
 }
 
-void HostSession::Close() {
+void HostSession::Close(LeaveReason why) {
     if (closed_ || !transport_ || !transport_->Valid()) return;
     // Every machine gets all the keys the host has, its own and the others'.
     const uint64_t keysBy = NowMs() + kLastKeysLimitMs;
@@ -366,7 +408,7 @@ void HostSession::Close() {
     };
     while (!allAcked() && NowMs() < keysBy) Poll(5);
     closed_ = true;
-    for (const Remote& r : remotes_) transport_->DisconnectLater(r.handle, Farewell(LeaveReason::HostEnded, tick_));
+    for (const Remote& r : remotes_) transport_->DisconnectLater(r.handle, Farewell(why, tick_));
     transport_->Flush();
     uint64_t until = NowMs() + kFarewellLimitMs;
     while (!remotes_.empty() && NowMs() < until) {
@@ -375,7 +417,7 @@ void HostSession::Close() {
     }
     // A machine that did not answer (its game stopped, its link down) still
     // finds the farewell waiting should it come back.
-    for (const Remote& r : remotes_) transport_->DropNow(r.handle, Farewell(LeaveReason::HostEnded, tick_));
+    for (const Remote& r : remotes_) transport_->DropNow(r.handle, Farewell(why, tick_));
     remotes_.clear();
 }
 

@@ -6,6 +6,7 @@
 // than it is told.
 #pragma once
 
+#include <map>
 #include <optional>
 #include <string>
 #include <utility>
@@ -71,8 +72,9 @@ public:
     // Every machine that left, in the order they went.
     const std::vector<Departed>& Departures() const { return departed_; }
 
-    // Tells everyone the session is over and waits (bounded) for receipts.
-    void Close();
+    // Tells everyone the session is over, and why (the host ended it, or
+    // its game went out of step), and waits (bounded) for receipts.
+    void Close(LeaveReason why = LeaveReason::HostEnded);
 
 private:
     struct Remote {
@@ -96,6 +98,9 @@ private:
     bool KeysFit(const Remote& from, const Keys& keys);
     void TakeKeys(Remote& from, const Keys& keys);
     void Join(Remote& from, const JoinRequest& request);
+    // Nullopt when the code is right; the refusal otherwise (a guesser's
+    // address waits longer after every wrong one).
+    std::optional<RefuseReason> JudgeCode(PeerHandle from, const JoinCode& code);
     void Refuse(Remote& to, RefuseReason reason);
     void Forget(PeerHandle handle, LeaveReason reason, bool tellOthers, uint16_t silentTenths = 0);
     void SendTo(const Remote& to, Channel channel, const Message& m);
@@ -115,6 +120,12 @@ private:
     std::array<uint8_t, kMaxPeers> delays_{};  // each machine's input delay, as it says
     std::vector<Remote> remotes_;
     std::vector<Departed> departed_;
+    struct Guesser {
+        int wrong = 0;
+        uint64_t lastMs = 0;
+        uint64_t waitUntilMs = 0;
+    };
+    std::map<uint32_t, Guesser> guessers_;  // by address
 };
 
 }  // namespace net

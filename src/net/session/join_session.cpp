@@ -44,17 +44,24 @@ void JoinSession::Poll(uint32_t timeoutMs) {
                 const bool wasConnected = std::exchange(connected_, false);
                 if (welcomed_) {
                     const LeaveReason reason = LeaveReasonFrom(e.data);
+                    const std::string after = Seconds(FarewellDetail(e.data) / 10.0);
                     if (reason == LeaveReason::HostEnded || reason == LeaveReason::Quit)
                         End("the host ended the session", true, FarewellTick(FarewellDetail(e.data)));
+                    else if (reason == LeaveReason::Desync)
+                        End("the host ended the session: its game went out of step with another machine's", true,
+                            FarewellTick(FarewellDetail(e.data)));
                     else if (reason == LeaveReason::Silent)
-                        End("the host dropped this machine: it heard nothing from it for " +
-                                Seconds(FarewellDetail(e.data) / 10.0),
-                            false);
+                        End("the host dropped this machine: it heard nothing from it for " + after, false);
+                    else if (reason == LeaveReason::KeysMissing)
+                        End("the host dropped this machine: none of its keys reached the host for " + after, false);
                     else
                         End("lost the link to the host: the connection broke", false);
                 } else {
                     state_ = State::Failed;
-                    failure_ = wasConnected ? "the host closed the connection" : "the host did not answer";
+                    if (e.data == kCrowdedOut)
+                        failure_ = "the host is crowded with other connections; try again";
+                    else
+                        failure_ = wasConnected ? "the host closed the connection" : "the host did not answer";
                 }
                 break;
             }
@@ -79,6 +86,19 @@ void JoinSession::Poll(uint32_t timeoutMs) {
         End("lost the link to the host: nothing heard from it for " + Seconds((now - lastHeardMs_) / 100 / 10.0),
             false);
         return;
+    }
+    // The host answers, but passes on no keys of a machine this one waits
+    // for (past the time the host itself would have dropped that machine).
+    for (uint8_t p = 0; p < kMaxPeers; ++p) {
+        if (p == me_ || !((peers_.mask & (1u << p)) || tick_ < owed_[p])) continue;
+        if (const uint64_t missing = incoming_[p].MissingFor(tick_, now, true);
+            missing > outageLimitMs_ + kHostVerdictMs) {
+            transport_->DropNow(transport_->Server(), Farewell(LeaveReason::Quit));
+            connected_ = false;
+            const std::string whose = p == 0 ? "its own keys" : "the keys of machine " + std::to_string(p + 1);
+            End("the host sent none of " + whose + " for " + Seconds(missing / 1000.0), false);
+            return;
+        }
     }
     const bool measuring = state_ == State::Joining;
     if (measuring && (rtt_.Samples() >= kRoundTripsBeforePlay || now - welcomedMs_ > kMeasureLimitMs))
@@ -117,6 +137,13 @@ void JoinSession::Receive(const TransportEvent& e) {
 void JoinSession::TakeAnswer(const Message& m) {
     if (auto* welcome = std::get_if<Welcome>(&m.body)) {
         if (m.session == 0) return drops_.Add(Drop::BadField);
+        if (const std::string wrong = Unplayable(*welcome); !wrong.empty()) {
+            state_ = State::Failed;
+            failure_ = "the host's welcome cannot be played: " + wrong;
+            transport_->DropNow(transport_->Server(), Farewell(LeaveReason::Quit));
+            connected_ = false;
+            return;
+        }
         welcome_ = *welcome;
         id_ = m.session;
         me_ = welcome->yourPeer;
@@ -145,6 +172,22 @@ void JoinSession::TakeAnswer(const Message& m) {
     } else {
         drops_.Add(Drop::Unexpected);
     }
+}
+
+// What is wrong with a Welcome, or nothing: the host's input delay within
+// what a machine plays at; the newcomer's start a joining reserve past the
+// host's keys and within a day of play; no one's keys far beyond it.
+std::string JoinSession::Unplayable(const Welcome& w) {
+    if (w.inputDelay < kMinInputDelay || w.inputDelay > kMaxInputDelay)
+        return "input delay " + std::to_string(w.inputDelay);
+    if (w.startTick > kMaxSessionTicks || w.startTick < kJoinReserveTicks ||
+        w.historyEnds[0] > w.startTick - kJoinReserveTicks || w.historyEnds[w.yourPeer] != w.startTick)
+        return "start tick " + std::to_string(w.startTick) + " (the host's keys end at " +
+               std::to_string(w.historyEnds[0]) + ")";
+    for (uint8_t p = 1; p < kMaxPeers; ++p)
+        if (w.historyEnds[p] > uint64_t{w.startTick} + kMaxInputLead)
+            return "keys of machine " + std::to_string(p + 1) + " up to tick " + std::to_string(w.historyEnds[p]);
+    return {};
 }
 
 bool JoinSession::MayCome(uint8_t peer, uint64_t end) const {

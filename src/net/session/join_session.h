@@ -75,6 +75,7 @@ private:
     JoinSession(EnetHost transport, const JoinConfig& config);
     void Receive(const TransportEvent& e);
     void TakeAnswer(const Message& m);
+    static std::string Unplayable(const Welcome& welcome);
     void Joined(const Message& m);
     bool KeysFit(const Keys& keys);
     void TakeKeys(const Keys& keys);

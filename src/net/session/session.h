@@ -14,6 +14,17 @@ namespace net {
 // others wait for it (a link that drops out for a while comes back), then
 // they play on without it.
 inline constexpr uint32_t kOutageLimitMs = 10000;
+// A machine heard from whose keys stopped coming (the others need a tick of
+// its keys that has not come) is gone too after the outage limit: on the
+// host, a machine that answers but holds its keys back; on a joining
+// machine, a host that passes on none of someone's keys, this much later
+// still, so that the host's own verdict on a silent machine comes first.
+inline constexpr uint32_t kHostVerdictMs = 5000;
+// A joining machine plays the session from its start to catch up: a host
+// that claims more than a day of it (at the retrace rate) is not believed.
+inline constexpr uint32_t kMaxSessionTicks = 24 * 3600 * 70;
+// State hashes are exchanged at every tick that is a multiple of this.
+inline constexpr uint32_t kHashIntervalTicks = 35;
 // Pings measure a link (Keys messages keep it heard); past the first few
 // they ride in the same datagram as a Keys message.
 inline constexpr uint32_t kPingIntervalMs = 500;

@@ -89,6 +89,14 @@ void SessionSide::AcceptRun(Incoming& in, uint8_t peer, const KeyRun& run, int d
 }
 
 bool SessionSide::AcceptHash(Incoming& in, uint8_t peer, const StateHash& hash) {
+    if (hash.tick % kHashIntervalTicks != 0) {
+        drops_.Add(Drop::BadTicks);
+        return false;
+    }
+    // A hash goes after the keys up to its tick: one beyond them comes from
+    // no game (or overtook them, and a repeat of it follows). So a machine
+    // has at most one for each interval up to where its keys reach.
+    if (hash.tick >= in.stream.Next()) return false;
     if (in.lastHash && hash.tick <= *in.lastHash) return false;
     in.lastHash = hash.tick;
     SessionEvent e{SessionEvent::Kind::StateHash};

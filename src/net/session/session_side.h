@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "net/session/input_delay.h"
 #include "net/session/input_stream.h"
 #include "net/session/key_history.h"
 #include "net/session/link_meters.h"
@@ -51,6 +52,22 @@ protected:
         InputStream stream;
         PeakHold transit{kTransitPeriodMs};
         std::optional<uint32_t> lastHash;  // the tick of the last state hash taken
+        // Since when this machine's game has needed a tick of the stream's
+        // keys that has not come, and where the stream stood then.
+        std::optional<uint64_t> missingSince;
+        uint32_t missingAt = 0;
+        // How long the keys have been missing `now`, with this machine's game
+        // at `tick` (0 while they are not). `stalledOnly`: the time counts
+        // only while the stream does not move on either.
+        uint64_t MissingFor(uint32_t tick, uint64_t now, bool stalledOnly) {
+            const bool needed = stream.Next() <= tick;
+            if (!needed || (stalledOnly && missingSince && stream.Next() != missingAt)) missingSince.reset();
+            if (needed && !missingSince) {
+                missingSince = now;
+                missingAt = stream.Next();
+            }
+            return missingSince ? now - *missingSince : 0;
+        }
         uint8_t Transit() { return static_cast<uint8_t>(std::min(255.0, std::ceil(transit.Peak(NowMs())))); }
     };
     // What goes from here to one other machine.
@@ -104,7 +121,8 @@ protected:
                    const std::function<void(const KeyRun& fresh)>& onNew = {});
     // Whether the run would be taken; if not, it is dropped and counted.
     bool RunFits(const Incoming& in, const KeyRun& run);
-    // A peer's state hash, handed to the game once.
+    // A peer's state hash, handed to the game once; only for a tick of the
+    // hash interval that its keys already reached.
     bool AcceptHash(Incoming& in, uint8_t peer, const StateHash& hash);
     // The round trip a pong measures, added to `rtt`; false (dropped) when it
     // echoes a time never sent.
@@ -122,8 +140,8 @@ protected:
     // Streams of keys kept whole: the host keeps every machine's, a joining
     // machine its own.
     std::array<KeyHistory, kMaxPeers> keys_{};
-    uint8_t ownDelay_ = 0;       // this machine's input delay
-    uint32_t pendingTicks_ = 0;  // closed since the last Keys message
+    uint8_t ownDelay_ = kMinInputDelay;  // this machine's input delay
+    uint32_t pendingTicks_ = 0;          // closed since the last Keys message
 };
 
 }  // namespace net

@@ -1,8 +1,11 @@
 #include "net/wire/enet_host.h"
 
 #include <enet/enet.h>
+#include <linux/filter.h>
+#include <sys/socket.h>
 
 #include <chrono>
+#include <iterator>
 #include <mutex>
 
 #include "net/wire/protocol.h"
@@ -43,6 +46,14 @@ bool Resolve(const std::string& address, uint16_t port, ENetAddress& out, std::s
 thread_local EnetHost* servicing = nullptr;
 
 constexpr std::size_t kMaxTrackedAddresses = 256;
+// A stranger not heard from for this long is forgotten when room is needed.
+constexpr uint64_t kStrangerMemoryMs = 5000;
+
+uint64_t SteadyMs() {
+    return static_cast<uint64_t>(
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+            .count());
+}
 
 // ENet agrees on a datagram size of 576 bytes at least; every link here is
 // held to kDatagramBytes, which a path of 576-byte IP packets carries. And
@@ -57,9 +68,62 @@ void SetUpLink(ENetPeer* peer) {
     peer->packetThrottleDeceleration = 0;
 }
 
+// The most a connection may have waiting in the transport (packets that came
+// out of order, not yet handed over): far above what a long session's
+// history brings through a lossy link, far below what would hurt.
+constexpr std::size_t kMaxWaitingBytes = 256 * 1024;
+
+// The kernel drops, before the program ever reads them, datagrams that are
+// larger than any this game sends, too short to be the transport's, or name
+// a connection slot that does not exist (and, unless `listening`, requests
+// to connect): a flood of such costs no time here. The filter sees the UDP
+// header (8 bytes), then the transport's: its first 12 bits name the slot,
+// all ones asking to connect.
+bool FilterDatagrams(ENetSocket socket, std::size_t slots, bool listening) {
+    constexpr uint32_t kUdp = 8;
+    constexpr uint32_t kShortest = 6;  // the transport's header and one command's
+    constexpr uint32_t kConnect = ENET_PROTOCOL_MAXIMUM_PEER_ID;
+    sock_filter code[] = {
+        BPF_STMT(BPF_LD | BPF_W | BPF_LEN, 0),
+        BPF_JUMP(BPF_JMP | BPF_JGT | BPF_K, kUdp + kDatagramBytes, 6, 0),
+        BPF_JUMP(BPF_JMP | BPF_JGE | BPF_K, kUdp + kShortest, 0, 5),
+        BPF_STMT(BPF_LD | BPF_H | BPF_ABS, kUdp),
+        BPF_STMT(BPF_ALU | BPF_AND | BPF_K, ENET_PROTOCOL_MAXIMUM_PEER_ID),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, kConnect, static_cast<uint8_t>(listening ? 1 : 2), 0),
+        BPF_JUMP(BPF_JMP | BPF_JGE | BPF_K, static_cast<uint32_t>(slots), 1, 0),
+        BPF_STMT(BPF_RET | BPF_K, 0xFFFFFFFF),
+        BPF_STMT(BPF_RET | BPF_K, 0),
+    };
+    const sock_fprog program{static_cast<unsigned short>(std::size(code)), code};
+    return setsockopt(socket, SOL_SOCKET, SO_ATTACH_FILTER, &program, sizeof program) == 0;
+}
+
+// Whether a datagram is a request to connect: the transport's header naming
+// no slot, and its first command CONNECT.
+bool AsksToConnect(const uint8_t* data, std::size_t length) {
+    if (length < 2) return false;
+    const uint16_t header = static_cast<uint16_t>(data[0] << 8 | data[1]);
+    if ((header & ENET_PROTOCOL_MAXIMUM_PEER_ID) != ENET_PROTOCOL_MAXIMUM_PEER_ID) return false;
+    if (header & ENET_PROTOCOL_HEADER_FLAG_COMPRESSED) return false;
+    const std::size_t command = header & ENET_PROTOCOL_HEADER_FLAG_SENT_TIME ? 4 : 2;
+    return length > command && (data[command] & ENET_PROTOCOL_COMMAND_MASK) == ENET_PROTOCOL_COMMAND_CONNECT;
+}
+
+bool Handshaking(const ENetPeer& peer) {
+    return peer.state >= ENET_PEER_STATE_ACKNOWLEDGING_CONNECT && peer.state <= ENET_PEER_STATE_CONNECTION_SUCCEEDED;
+}
+
 struct ServicingScope {
-    explicit ServicingScope(EnetHost* h) { servicing = h; }
-    ~ServicingScope() { servicing = nullptr; }
+    ServicingScope(EnetHost* h, std::vector<TransportEvent>* events, std::vector<TransportEvent>*& collecting)
+        : collecting_(collecting) {
+        servicing = h;
+        collecting_ = events;
+    }
+    ~ServicingScope() {
+        servicing = nullptr;
+        collecting_ = nullptr;
+    }
+    std::vector<TransportEvent>*& collecting_;
 };
 
 }  // namespace
@@ -67,26 +131,126 @@ struct ServicingScope {
 int EnetHost::Intercept(_ENetHost* host, _ENetEvent*) {
     EnetHost* self = servicing;
     if (!self || self->host_ != host) return 0;
-    uint64_t key = uint64_t{host->receivedAddress.host} << 16 | host->receivedAddress.port;
-    uint64_t now = static_cast<uint64_t>(
-        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
-            .count());
-    auto it = self->limits_.find(key);
-    if (it == self->limits_.end()) {
-        if (self->limits_.size() >= kMaxTrackedAddresses) self->limits_.clear();
-        it = self->limits_.emplace(key, RateLimit(kDatagramsPerSecond, kDatagramBurst)).first;
-    }
-    if (it->second.Allow(now)) return 0;
+    if (self->Judge(SteadyMs())) return 0;
     ++self->limited_;
     return 1;
 }
 
-EnetHost::EnetHost(_ENetHost* host) : host_(host) { host_->intercept = &EnetHost::Intercept; }
+bool EnetHost::Judge(uint64_t now) {
+    const ENetAddress& from = host_->receivedAddress;
+    Track(now);
+    for (std::size_t i = 0; i < slots_.size(); ++i) {
+        const ENetPeer& peer = host_->peers[i];
+        if (slots_[i].taken && peer.address.host == from.host && peer.address.port == from.port)
+            return slots_[i].limit.Allow(now);
+    }
+    if (!AllowStranger(from.host, now)) return false;
+    if (listening_ && AsksToConnect(host_->receivedData, host_->receivedDataLength)) MakeRoomFor(from.host);
+    return true;
+}
+
+bool EnetHost::AllowStranger(uint32_t address, uint64_t now) {
+    auto it = strangers_.find(address);
+    if (it == strangers_.end()) {
+        if (strangers_.size() >= kMaxTrackedAddresses)
+            std::erase_if(strangers_, [&](const auto& s) { return now - s.second.lastMs > kStrangerMemoryMs; });
+        if (strangers_.size() < kMaxTrackedAddresses) it = strangers_.emplace(address, Stranger{}).first;
+    }
+    if (it != strangers_.end()) {
+        it->second.lastMs = now;
+        if (!it->second.limit.Allow(now)) return false;
+    }
+    return allStrangers_.Allow(now);
+}
+
+// Notes which slots the transport has filled or emptied since the last look.
+void EnetHost::Track(uint64_t now) {
+    for (std::size_t i = 0; i < slots_.size(); ++i) {
+        const ENetPeer& peer = host_->peers[i];
+        Slot& slot = slots_[i];
+        if (peer.state == ENET_PEER_STATE_DISCONNECTED) {
+            if (slot.taken) slot = Slot{};
+        } else if (!slot.taken || slot.connectId != peer.connectID) {
+            slot = Slot{};
+            slot.taken = true;
+            slot.connectId = peer.connectID;
+            slot.sinceMs = now;
+        }
+    }
+}
+
+// A request to connect from `address` is coming: it gets a slot even when
+// every one is held by connections that never finish or never join.
+void EnetHost::MakeRoomFor(uint32_t address) {
+    const ENetAddress& from = host_->receivedAddress;
+    std::optional<std::size_t> oldest, oldestHere;
+    int here = 0;
+    bool free = false;
+    for (std::size_t i = 0; i < slots_.size(); ++i) {
+        const ENetPeer& peer = host_->peers[i];
+        if (!slots_[i].taken) {
+            free = true;
+            continue;
+        }
+        // The same request again: the transport knows it already.
+        if (peer.address.host == from.host && peer.address.port == from.port) return;
+        if (slots_[i].admitted) continue;
+        // A handshake not finished goes first (a spoofed sender never
+        // finishes one), then the oldest.
+        auto rank = [&](std::size_t s) { return std::pair(slots_[s].announced, slots_[s].sinceMs); };
+        auto older = [&](const std::optional<std::size_t>& than) { return !than || rank(i) < rank(*than); };
+        if (older(oldest)) oldest = i;
+        if (peer.address.host == address) {
+            ++here;
+            if (older(oldestHere)) oldestHere = i;
+        }
+    }
+    if (here >= kUnadmittedPerAddress)
+        Evict(*oldestHere);
+    else if (!free && oldest)
+        Evict(*oldest);
+}
+
+void EnetHost::Evict(std::size_t i) {
+    ENetPeer* peer = &host_->peers[i];
+    if (slots_[i].announced) {
+        // The owner knows it: it hears that it went, and so does its machine.
+        enet_peer_disconnect_now(peer, kCrowdedOut);
+        if (collecting_) collecting_->push_back({TransportEvent::Kind::Disconnect, peer, {}, Channel::Ordered, 0});
+    } else {
+        enet_peer_reset(peer);
+    }
+    slots_[i] = Slot{};
+}
+
+void EnetHost::ForgetLateHandshakes(uint64_t now) {
+    if (!listening_) return;
+    Track(now);
+    for (std::size_t i = 0; i < slots_.size(); ++i)
+        if (slots_[i].taken && !slots_[i].announced && Handshaking(host_->peers[i]) &&
+            now - slots_[i].sinceMs > kHandshakeLimitMs)
+            Evict(i);
+}
+
+void EnetHost::Admit(PeerHandle peer) {
+    const auto i = static_cast<std::size_t>(peer - host_->peers);
+    if (i < slots_.size()) slots_[i].admitted = true;
+}
+
+EnetHost::EnetHost(_ENetHost* host, bool listening) : host_(host), listening_(listening), slots_(host->peerCount) {
+    host_->intercept = &EnetHost::Intercept;
+    host_->maximumPacketSize = kDatagramBytes;
+    host_->maximumWaitingData = kMaxWaitingBytes;
+    FilterDatagrams(host_->socket, host_->peerCount, listening);
+}
 
 EnetHost::EnetHost(EnetHost&& o) noexcept
     : host_(std::exchange(o.host_, nullptr)),
       server_(std::exchange(o.server_, nullptr)),
-      limits_(std::move(o.limits_)),
+      listening_(o.listening_),
+      slots_(std::move(o.slots_)),
+      strangers_(std::move(o.strangers_)),
+      allStrangers_(o.allStrangers_),
       limited_(o.limited_) {}
 
 EnetHost& EnetHost::operator=(EnetHost&& o) noexcept {
@@ -94,7 +258,10 @@ EnetHost& EnetHost::operator=(EnetHost&& o) noexcept {
         Close();
         host_ = std::exchange(o.host_, nullptr);
         server_ = std::exchange(o.server_, nullptr);
-        limits_ = std::move(o.limits_);
+        listening_ = o.listening_;
+        slots_ = std::move(o.slots_);
+        strangers_ = std::move(o.strangers_);
+        allStrangers_ = o.allStrangers_;
         limited_ = o.limited_;
     }
     return *this;
@@ -124,7 +291,7 @@ std::optional<EnetHost> EnetHost::Listen(const std::string& address, uint16_t po
         error = "cannot open UDP port " + std::to_string(port) + " (in use?)";
         return std::nullopt;
     }
-    return EnetHost(host);
+    return EnetHost(host, true);
 }
 
 std::optional<EnetHost> EnetHost::Connect(const std::string& address, uint16_t port, std::string& error) {
@@ -144,7 +311,7 @@ std::optional<EnetHost> EnetHost::Connect(const std::string& address, uint16_t p
         error = "cannot open a UDP socket";
         return std::nullopt;
     }
-    EnetHost owner(host);
+    EnetHost owner(host, false);
     owner.server_ = enet_host_connect(host, &to, kChannels, 0);
     if (!owner.server_) {
         error = "cannot start a connection to " + address;
@@ -161,13 +328,17 @@ uint16_t EnetHost::Port() const {
 
 std::vector<TransportEvent> EnetHost::Service(uint32_t timeoutMs) {
     std::vector<TransportEvent> events;
-    ServicingScope scope(this);
+    ServicingScope scope(this, &events, collecting_);
+    ForgetLateHandshakes(SteadyMs());
     ENetEvent e;
     int r = enet_host_service(host_, &e, timeoutMs);
     while (r > 0) {
+        const std::size_t slot = e.peer ? static_cast<std::size_t>(e.peer - host_->peers) : slots_.size();
         switch (e.type) {
             case ENET_EVENT_TYPE_CONNECT:
                 SetUpLink(e.peer);
+                Track(SteadyMs());
+                if (slot < slots_.size()) slots_[slot].announced = true;
                 events.push_back({TransportEvent::Kind::Connect, e.peer, {}});
                 break;
             case ENET_EVENT_TYPE_RECEIVE:
@@ -177,6 +348,7 @@ std::vector<TransportEvent> EnetHost::Service(uint32_t timeoutMs) {
                 enet_packet_destroy(e.packet);
                 break;
             case ENET_EVENT_TYPE_DISCONNECT:
+                if (slot < slots_.size()) slots_[slot] = Slot{};
                 events.push_back({TransportEvent::Kind::Disconnect, e.peer, {}, Channel::Ordered, e.data});
                 break;
             case ENET_EVENT_TYPE_NONE: break;
@@ -211,5 +383,7 @@ void EnetHost::DropNow(PeerHandle peer, uint32_t reason) {
 }
 
 void EnetHost::SetTimeout(PeerHandle peer, uint32_t ms) { enet_peer_timeout(peer, 0, ms, ms); }
+
+uint32_t EnetHost::AddressOf(PeerHandle peer) { return peer->address.host; }
 
 }  // namespace net

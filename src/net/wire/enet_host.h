@@ -39,12 +39,32 @@ struct TransportEvent {
     uint32_t data = 0;                   // Disconnect: what the other side gave as its reason
 };
 
-// Each sending address gets this many datagrams a second. Judged before the
+// Each connection gets this many datagrams a second. Judged before the
 // transport reads a datagram, so that a flood costs nothing, and a datagram
 // over the limit is simply lost: the transport's own resending brings a
 // good sender's ordered messages again, nothing is skipped.
 inline constexpr double kDatagramsPerSecond = 400;
 inline constexpr double kDatagramBurst = 200;
+// An address without a connection (a stranger) has nothing to send but a
+// request to connect and the rest of its handshake: each stranger's address
+// (IP) gets this many datagrams a second, and all strangers together a few
+// hundred, so that a flood from many addresses is dropped after a look at
+// its sender.
+inline constexpr double kStrangerDatagramsPerSecond = 20;
+inline constexpr double kStrangerBurst = 20;
+inline constexpr double kAllStrangersPerSecond = 400;
+inline constexpr double kAllStrangersBurst = 200;
+// A connection whose handshake is not over by then is forgotten: an honest
+// one takes a round trip, or with three lost datagrams in a row 3.5 s (the
+// transport resends after 0.5, 1 and 2 s).
+inline constexpr uint32_t kHandshakeLimitMs = 5000;
+// Connections from one address that the owner has not admitted yet; a new
+// one beyond this pushes out the oldest of them. So does a new one that
+// finds every slot taken, pushing out the oldest not admitted anywhere;
+// either way unfinished handshakes go before finished ones.
+inline constexpr int kUnadmittedPerAddress = 4;
+// What a connection pushed out for room hears as its farewell.
+inline constexpr uint32_t kCrowdedOut = 0xFF;
 
 // What a host has sent and received since it was made, as ENet counts it:
 // its own headers included, UDP's and IP's not (IpBytes adds them).
@@ -86,18 +106,51 @@ public:
     void DropNow(PeerHandle peer, uint32_t reason = 0);
     // The transport's own silence limit, kept above the session's.
     static void SetTimeout(PeerHandle peer, uint32_t ms);
+    // The address (IP, without the port) a connection comes from, as a key.
+    static uint32_t AddressOf(PeerHandle peer);
+    // The owner vouches for this connection: it is never pushed out for room.
+    void Admit(PeerHandle peer);
     // Datagrams refused by the per-address limit since the last call.
     uint64_t TakeLimitedDatagrams() { return std::exchange(limited_, 0); }
     Traffic Totals() const;
 
 private:
-    explicit EnetHost(_ENetHost* host);
+    // What this side knows of one of the transport's connection slots.
+    struct Slot {
+        bool taken = false;
+        uint32_t connectId = 0;  // the transport's, telling one occupant from the next
+        uint64_t sinceMs = 0;
+        bool admitted = false;
+        bool announced = false;  // its Connect event went to the owner
+        RateLimit limit{kDatagramsPerSecond, kDatagramBurst};
+    };
+    struct Stranger {
+        RateLimit limit{kStrangerDatagramsPerSecond, kStrangerBurst};
+        uint64_t lastMs = 0;
+    };
+
+    explicit EnetHost(_ENetHost* host, bool listening);
     void Close();
     static int Intercept(_ENetHost* host, _ENetEvent* event);
+    // Whether the datagram just received goes on to the transport.
+    bool Judge(uint64_t now);
+    bool AllowStranger(uint32_t address, uint64_t now);
+    void Track(uint64_t now);
+    void MakeRoomFor(uint32_t address);
+    void Evict(std::size_t slot);
+    void ForgetLateHandshakes(uint64_t now);
+
     _ENetHost* host_ = nullptr;
     PeerHandle server_ = nullptr;
-    // By address and port; a handful in play, bounded against spoofed floods.
-    std::map<uint64_t, RateLimit> limits_;
+    bool listening_ = false;
+    std::vector<Slot> slots_;  // by the transport's peer index
+    // By address; bounded against spoofed floods (beyond it, a new address
+    // has only the allowance of all strangers).
+    std::map<uint32_t, Stranger> strangers_;
+    RateLimit allStrangers_{kAllStrangersPerSecond, kAllStrangersBurst};
+    // The events of the Service call under way: a connection pushed out for
+    // room goes among them, in its place.
+    std::vector<TransportEvent>* collecting_ = nullptr;
     uint64_t limited_ = 0;
 };
 

@@ -379,6 +379,8 @@ std::string_view Describe(RefuseReason reason) {
         case RefuseReason::ProtocolVersion: return "different network protocol version";
         case RefuseReason::GameVersion: return "different game version";
         case RefuseReason::NotJoinable: return "the game has left the menu; join before a match starts";
+        case RefuseReason::Guessing:
+            return "too many wrong join codes from this address; check the code and try again in a minute";
     }
     return "refused";
 }
@@ -390,6 +392,7 @@ std::string_view Describe(LeaveReason reason) {
         case LeaveReason::Silent: return "the host heard nothing from it";
         case LeaveReason::Disconnected: return "disconnected";
         case LeaveReason::Desync: return "the games went out of step";
+        case LeaveReason::KeysMissing: return "its keys stopped coming";
     }
     return "left";
 }

@@ -25,7 +25,7 @@
 
 namespace net {
 
-inline constexpr uint8_t kProtocolVersion = 2;
+inline constexpr uint8_t kProtocolVersion = 3;
 inline constexpr std::array<uint8_t, 2> kMagic{'Z', 'K'};
 inline constexpr std::size_t kHeaderBytes = 9;
 // Every datagram fits a path of 576-byte IP packets (60 bytes of IP header
@@ -62,8 +62,9 @@ enum class RefuseReason : uint8_t {
     ProtocolVersion,
     GameVersion,
     NotJoinable,  // the game is past its menu
+    Guessing,     // too many wrong codes from that address lately
 };
-inline constexpr uint8_t kLastRefuseReason = static_cast<uint8_t>(RefuseReason::NotJoinable);
+inline constexpr uint8_t kLastRefuseReason = static_cast<uint8_t>(RefuseReason::Guessing);
 
 enum class LeaveReason : uint8_t {
     Quit = 1,      // the player ended the game on that machine
@@ -71,8 +72,9 @@ enum class LeaveReason : uint8_t {
     Silent,        // the host heard nothing from that machine for its outage limit
     Disconnected,  // the connection went away without a word
     Desync,
+    KeysMissing,  // it answered, but its keys stopped coming for the outage limit
 };
-inline constexpr uint8_t kLastLeaveReason = static_cast<uint8_t>(LeaveReason::Desync);
+inline constexpr uint8_t kLastLeaveReason = static_cast<uint8_t>(LeaveReason::KeysMissing);
 
 std::string_view Describe(RefuseReason reason);
 std::string_view Describe(LeaveReason reason);

@@ -306,14 +306,14 @@ bool PaceReplay() {
     return true;
 }
 
-// The session ended under the game's feet. The host leaving ends the game
-// here as closing the window does; a lost link, or machines out of step,
-// stop it with the reason (a recording, if one was asked for, is kept for the
-// bug report).
+// The session ended under the game's feet: the game ends here as closing
+// the window does, so that a recording, if one was asked for, replays to
+// this point (for the bug report); a lost link, or machines out of step,
+// make the exit code kExitNetwork (netplay::ExitCode).
 [[noreturn]] void SessionOver() {
     const std::string why = sdl::netplay::Ended();
     std::fprintf(stderr, "zelko: the network game is over: %s\n", why.c_str());
-    if (sdl::netplay::HostLeft()) CloseRequested();
+    CloseRequested();
     SetTextMode();
     Exit(sdl::kExitNetwork);
 }
@@ -468,7 +468,7 @@ void Exit(int code) {
     std::fflush(stdout);
     // A signal ended the game (or came as it ended): it ends the program.
     if (const int sig = sdl::EndingSignal(); sig != 0) sdl::DieBySignal(sig);
-    std::exit(code);
+    std::exit(sdl::netplay::ExitCode(code));
 }
 
 void RuntimeError(int code, std::string_view reason, const void* address) {

@@ -225,9 +225,16 @@ void CatchInterrupts() {
 
 bool Interrupted() { return gInterrupted != 0; }
 
+int ExitCode(int gameCode) {
+    return gSession && gSession->lockstep && !gSession->lockstep->Ended().empty() && !gSession->lockstep->HostLeft()
+               ? kExitNetwork
+               : gameCode;
+}
+
 void End() {
     if (!gSession) return;
-    if (gSession->host) gSession->host->Close();
+    const bool outOfStep = gSession->lockstep && gSession->lockstep->OutOfStep();
+    if (gSession->host) gSession->host->Close(outOfStep ? net::LeaveReason::Desync : net::LeaveReason::HostEnded);
     if (gSession->join) gSession->join->Close();
 }
 

@@ -58,6 +58,11 @@ std::string Title();
 void CatchInterrupts();
 bool Interrupted();
 
+// The program's exit code for the game's own: kExitNetwork when the session
+// failed under it (a lost link, machines out of step), the game having
+// ended as a closed window ends it, so that a recording replays to there.
+int ExitCode(int gameCode);
+
 // Tells the other machines this one leaves (bounded wait). Idempotent.
 void End();
 
