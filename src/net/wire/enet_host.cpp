@@ -1,9 +1,11 @@
 #include "net/wire/enet_host.h"
 
 #include <enet/enet.h>
+#include <enet/time.h>
 #include <linux/filter.h>
 #include <sys/socket.h>
 
+#include <algorithm>
 #include <chrono>
 #include <iterator>
 #include <mutex>
@@ -46,6 +48,9 @@ bool Resolve(const std::string& address, uint16_t port, ENetAddress& out, std::s
 thread_local EnetHost* servicing = nullptr;
 
 constexpr std::size_t kMaxTrackedAddresses = 256;
+// The answer to a request to connect goes again at most this often when its
+// receipt is wanting (HurryAnswer).
+constexpr uint32_t kAnswerGapMs = 100;
 // A stranger not heard from for this long is forgotten when room is needed.
 constexpr uint64_t kStrangerMemoryMs = 5000;
 
@@ -66,6 +71,24 @@ void SetUpLink(ENetPeer* peer) {
     peer->packetThrottle = ENET_PEER_PACKET_THROTTLE_SCALE;
     peer->packetThrottleLimit = ENET_PEER_PACKET_THROTTLE_SCALE;
     peer->packetThrottleDeceleration = 0;
+}
+
+// A joining machine has timed no round trip when its connection is made
+// (the answer to its request is no acknowledgement), and the transport
+// would send its first messages, the join request among them, again only
+// after its default of half a second, doubling each time, and in step with
+// the host's own resending of its answer: through a lossy link a join
+// waited seconds. The answer came `answerMs` after the request was last
+// sent: that stands in, with half of it as the variation, as the
+// transport's own first measurement would, until the first acknowledgement
+// measures the link; never a longer wait than the default.
+void SeedRoundTrip(ENetPeer* peer, uint32_t answerMs) {
+    constexpr enet_uint32 kDefault = ENET_PEER_DEFAULT_ROUND_TRIP_TIME;
+    if (peer->lastReceiveTime != 0 || answerMs >= kDefault) return;
+    const enet_uint32 rtt = std::max<enet_uint32>(answerMs, 1);
+    // The transport resends after the round trip and four variations.
+    peer->roundTripTime = rtt;
+    peer->roundTripTimeVariance = (std::min(3 * rtt, kDefault) - rtt) / 4;
 }
 
 // The most a connection may have waiting in the transport (packets that came
@@ -138,15 +161,75 @@ int EnetHost::Intercept(_ENetHost* host, _ENetEvent*) {
 
 bool EnetHost::Judge(uint64_t now) {
     const ENetAddress& from = host_->receivedAddress;
+    if (!listening_) {
+        NoteAnswer();
+        HurryRequests();
+    }
     Track(now);
     for (std::size_t i = 0; i < slots_.size(); ++i) {
         const ENetPeer& peer = host_->peers[i];
-        if (slots_[i].taken && peer.address.host == from.host && peer.address.port == from.port)
-            return slots_[i].limit.Allow(now);
+        if (!slots_[i].taken || peer.address.host != from.host || peer.address.port != from.port) continue;
+        if (!slots_[i].limit.Allow(now)) return false;
+        if (listening_) HurryAnswer(i);
+        return true;
     }
     if (!AllowStranger(from.host, now)) return false;
     if (listening_ && AsksToConnect(host_->receivedData, host_->receivedDataLength)) MakeRoomFor(from.host);
     return true;
+}
+
+// A datagram that names its slot comes from a machine that has the answer
+// to its request to connect. While that machine's receipt of the answer is
+// lost, the transport refuses everything else it sends (its join request
+// among them) and would send the answer again only after half a second,
+// then one, two, four: the answer goes again now instead, at most once in
+// kAnswerGapMs, which also bounds what a forged sender gets sent.
+void EnetHost::HurryAnswer(std::size_t i) {
+    ENetPeer& peer = host_->peers[i];
+    if (peer.state != ENET_PEER_STATE_ACKNOWLEDGING_CONNECT || enet_list_empty(&peer.sentReliableCommands) ||
+        host_->receivedDataLength < 2)
+        return;
+    const uint16_t header = static_cast<uint16_t>(host_->receivedData[0] << 8 | host_->receivedData[1]);
+    if ((header & ENET_PROTOCOL_MAXIMUM_PEER_ID) != i) return;  // the request to connect again
+    auto* answer = reinterpret_cast<ENetOutgoingCommand*>(enet_list_front(&peer.sentReliableCommands));
+    const enet_uint32 since = ENET_TIME_DIFFERENCE(host_->serviceTime, answer->sentTime);
+    if (since < kAnswerGapMs) return;
+    // Due at once; the transport doubles the wait after it as usual.
+    answer->roundTripTimeout = since;
+    peer.nextTimeout = answer->sentTime + since;
+}
+
+// The host refuses what a joining machine sends until the host has the
+// receipt of its answer, and the transport here sends each refused message
+// again after a wait that doubles every time: the first datagram from the
+// host that is not that answer again shows the host ready, and what waits
+// for its acknowledgement goes again at once.
+void EnetHost::HurryRequests() {
+    if (hostReady_ || !server_ || server_->state != ENET_PEER_STATE_CONNECTED) return;
+    const std::size_t length = host_->receivedDataLength;
+    const uint8_t* data = host_->receivedData;
+    if (length < 2) return;
+    const uint16_t header = static_cast<uint16_t>(data[0] << 8 | data[1]);
+    const std::size_t command = header & ENET_PROTOCOL_HEADER_FLAG_SENT_TIME ? 4 : 2;
+    if (length <= command || (data[command] & ENET_PROTOCOL_COMMAND_MASK) == ENET_PROTOCOL_COMMAND_VERIFY_CONNECT)
+        return;
+    hostReady_ = true;
+    for (ENetListIterator it = enet_list_begin(&server_->sentReliableCommands);
+         it != enet_list_end(&server_->sentReliableCommands); it = enet_list_next(it)) {
+        auto* waiting = reinterpret_cast<ENetOutgoingCommand*>(it);
+        waiting->roundTripTimeout =
+            std::max<enet_uint32>(ENET_TIME_DIFFERENCE(host_->serviceTime, waiting->sentTime), 1);
+    }
+    if (!enet_list_empty(&server_->sentReliableCommands)) server_->nextTimeout = host_->serviceTime;
+}
+
+// A datagram while connecting may be the answer to the request to connect:
+// how long since the transport last sent that request.
+void EnetHost::NoteAnswer() {
+    if (!server_ || server_->state != ENET_PEER_STATE_CONNECTING || enet_list_empty(&server_->sentReliableCommands))
+        return;
+    const auto* request = reinterpret_cast<const ENetOutgoingCommand*>(enet_list_front(&server_->sentReliableCommands));
+    answerMs_ = ENET_TIME_DIFFERENCE(enet_time_get(), request->sentTime);
 }
 
 bool EnetHost::AllowStranger(uint32_t address, uint64_t now) {
@@ -247,6 +330,8 @@ EnetHost::EnetHost(_ENetHost* host, bool listening) : host_(host), listening_(li
 EnetHost::EnetHost(EnetHost&& o) noexcept
     : host_(std::exchange(o.host_, nullptr)),
       server_(std::exchange(o.server_, nullptr)),
+      answerMs_(o.answerMs_),
+      hostReady_(o.hostReady_),
       listening_(o.listening_),
       slots_(std::move(o.slots_)),
       strangers_(std::move(o.strangers_)),
@@ -258,6 +343,8 @@ EnetHost& EnetHost::operator=(EnetHost&& o) noexcept {
         Close();
         host_ = std::exchange(o.host_, nullptr);
         server_ = std::exchange(o.server_, nullptr);
+        answerMs_ = o.answerMs_;
+        hostReady_ = o.hostReady_;
         listening_ = o.listening_;
         slots_ = std::move(o.slots_);
         strangers_ = std::move(o.strangers_);
@@ -337,6 +424,7 @@ std::vector<TransportEvent> EnetHost::Service(uint32_t timeoutMs) {
         switch (e.type) {
             case ENET_EVENT_TYPE_CONNECT:
                 SetUpLink(e.peer);
+                if (e.peer == server_) SeedRoundTrip(e.peer, answerMs_);
                 Track(SteadyMs());
                 if (slot < slots_.size()) slots_[slot].announced = true;
                 events.push_back({TransportEvent::Kind::Connect, e.peer, {}});

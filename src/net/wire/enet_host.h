@@ -135,6 +135,9 @@ private:
     // Whether the datagram just received goes on to the transport.
     bool Judge(uint64_t now);
     bool AllowStranger(uint32_t address, uint64_t now);
+    void NoteAnswer();
+    void HurryAnswer(std::size_t slot);
+    void HurryRequests();
     void Track(uint64_t now);
     void MakeRoomFor(uint32_t address);
     void Evict(std::size_t slot);
@@ -142,6 +145,9 @@ private:
 
     _ENetHost* host_ = nullptr;
     PeerHandle server_ = nullptr;
+    // How long the answer to the request to connect took, from its last sending.
+    uint32_t answerMs_ = UINT32_MAX;
+    bool hostReady_ = false;  // the host has heard this side finish the handshake
     bool listening_ = false;
     std::vector<Slot> slots_;  // by the transport's peer index
     // By address; bounded against spoofed floods (beyond it, a new address
