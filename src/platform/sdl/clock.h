@@ -11,9 +11,6 @@ namespace platform::sdl {
 
 using Clock = std::chrono::steady_clock;
 
-// The local time of day, to the hundredth of a second.
-TimeOfDay LocalTimeOfDay();
-
 // Sleeps until an absolute time of the steady clock.
 void SleepUntil(Clock::time_point when);
 
