@@ -16,7 +16,8 @@ file(GLOB ZELKO_HEADLESS_SOURCES CONFIGURE_DEPENDS ${ZELKO_SOURCE_DIR}/src/platf
 # Shared by every host: the machine model and where the game's data files
 # are found (ZELKO_DATA_FROM_PROGRAM: the installed data folder, relative to
 # the program's).
-set(ZELKO_SHARED_HOST_SOURCES ${ZELKO_SOURCE_DIR}/src/platform/machine.cpp ${ZELKO_SOURCE_DIR}/src/platform/data_files.cpp)
+set(ZELKO_SHARED_HOST_SOURCES ${ZELKO_SOURCE_DIR}/src/platform/machine.cpp ${ZELKO_SOURCE_DIR}/src/platform/data_files.cpp
+  ${ZELKO_SOURCE_DIR}/src/platform/time_of_day.cpp)
 set_source_files_properties(${ZELKO_SOURCE_DIR}/src/platform/data_files.cpp PROPERTIES
   COMPILE_DEFINITIONS "ZELKO_DATA_FROM_PROGRAM=\"${ZELKO_DATA_FROM_PROGRAM}\"")
 set(ZELKO_HEADLESS_HOST_SOURCES ${ZELKO_SHARED_HOST_SOURCES} ${ZELKO_RECORD_SOURCES}

@@ -40,6 +40,9 @@ constexpr TimeOfDay TimeOfDayAt(uint32_t hundredths) {
             static_cast<uint16_t>(hundredths / 100 % 60), static_cast<uint16_t>(hundredths % 100)};
 }
 
+// The machine's local time of day now, to the hundredth (every host's clock).
+TimeOfDay LocalTimeOfDay();
+
 // The time of day `micros` after a midnight, whole days left out.
 constexpr TimeOfDay TimeOfDayAtMicros(uint64_t micros) {
     return TimeOfDayAt(static_cast<uint32_t>(micros % kMicrosPerDay / kMicrosPerHundredth));

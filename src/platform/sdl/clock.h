@@ -1,18 +1,13 @@
-// Time for the window host: the time of day, and sleeps until a moment or
-// until input comes (the retrace grid they wait for is retrace_grid.h).
+// Time for the window host: sleeps until a moment or until input comes (the
+// retrace grid they wait for is retrace_grid.h).
 #pragma once
 
 #include <chrono>
 #include <cstdint>
 
-#include "platform/platform.h"
-
 namespace platform::sdl {
 
 using Clock = std::chrono::steady_clock;
-
-// The local time of day, to the hundredth of a second.
-TimeOfDay LocalTimeOfDay();
 
 // Sleeps until an absolute time of the steady clock; true when a caught
 // signal ended the sleep early.

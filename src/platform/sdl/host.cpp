@@ -27,6 +27,7 @@
 #include "platform/sdl/picture/window.h"
 #include "platform/sdl/picture/x11.h"
 #include "platform/sdl/recording_start.h"
+#include "platform/time_of_day.h"
 #include "record/recorder.h"
 
 namespace platform {
@@ -381,7 +382,7 @@ TimeOfDay GetTime() {
         return record::ClockReading(sdl::netplay::TimeOfDayNow());
     }
     IdlePoll();
-    return record::ClockReading(sdl::LocalTimeOfDay());
+    return record::ClockReading(LocalTimeOfDay());
 }
 
 void Delay(unsigned milliseconds) {

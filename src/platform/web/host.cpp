@@ -13,6 +13,7 @@
 #include "platform/data_files.h"
 #include "platform/machine.h"
 #include "platform/retrace_grid.h"
+#include "platform/time_of_day.h"
 #include "platform/web/input/keyboard.h"
 #include "platform/web/input/pads.h"
 #include "platform/web/screen.h"
@@ -161,7 +162,7 @@ TimeOfDay GetTime() {
         return recorded;
     }
     IdlePoll();
-    return record::ClockReading(web::LocalTimeOfDay());
+    return record::ClockReading(LocalTimeOfDay());
 }
 
 void Delay(unsigned milliseconds) {

@@ -1,7 +1,6 @@
 #include "platform/web/waits.h"
 
 #include <emscripten.h>
-#include <time.h>
 
 #include <algorithm>
 #include <cmath>
@@ -12,16 +11,6 @@
 namespace platform::web {
 
 double NowMs() { return emscripten_get_now(); }
-
-TimeOfDay LocalTimeOfDay() {
-    timespec now{};
-    clock_gettime(CLOCK_REALTIME, &now);
-    tm local{};
-    localtime_r(&now.tv_sec, &local);
-    return {static_cast<uint16_t>(local.tm_hour), static_cast<uint16_t>(local.tm_min),
-            static_cast<uint16_t>(local.tm_sec > 59 ? 59 : local.tm_sec),
-            static_cast<uint16_t>(now.tv_nsec / 10'000'000)};
-}
 
 void SleepUntil(double until) {
     // A timer fires no sooner than asked: rounded up, the wake-up is on

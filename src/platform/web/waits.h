@@ -15,8 +15,6 @@ namespace platform::web {
 
 // performance.now(): milliseconds, steady.
 double NowMs();
-// The local time of day, to the hundredth of a second.
-TimeOfDay LocalTimeOfDay();
 
 // One turn to the browser, back by `until` (NowMs) or a little later.
 void SleepUntil(double until);
