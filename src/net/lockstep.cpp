@@ -43,14 +43,17 @@ Lockstep::Lockstep(Link& link, uint32_t firstOwnTick, int inputDelay, Sleeper sl
       nextToSend_(firstOwnTick),
       origin_(RealClock::now()) {
     streams_[0].member = true;
-    streams_[me_].member = true;
+    if (Watching())
+        watchLag_ = inputDelay;
+    else
+        streams_[me_].member = true;
 }
 
 // A key typed here waits for its tick; one the lockstep puts in goes on (to
-// a recorder below, if one listens).
+// a recorder below, if one listens). A watcher's keys go nowhere.
 bool Lockstep::Gate(platform::Keystroke k) {
     if (feeding_) return true;
-    if (typed_.size() < kMaxTyped) typed_.push_back(k);
+    if (!Watching() && typed_.size() < kMaxTyped) typed_.push_back(k);
     return false;
 }
 
@@ -60,7 +63,11 @@ void Lockstep::Take(const SessionEvent& e) {
     using Kind = SessionEvent::Kind;
     Stream& s = streams_[e.peer % kMaxPeers];
     switch (e.kind) {
-        case Kind::PeerJoined: s.member = true; break;
+        case Kind::PeerJoined:
+            // Its place was kept since it left: its keys go on from here.
+            if (!s.member && s.left) notices_.push_back(Machine(e.peer) + " is back in its place");
+            s.member = true;
+            break;
         case Kind::PeerLeft: Left(e.leave); break;
         case Kind::KeysOwed: s.owed = std::max(s.owed, e.until); break;
         case Kind::Keys:
@@ -110,6 +117,7 @@ void Lockstep::Take(const SessionEvent& e) {
 void Lockstep::Left(const Leave& leave) {
     Stream& s = streams_[leave.peer % kMaxPeers];
     s.member = false;
+    s.left = true;
     s.owed = std::max(s.owed, leave.endTick);
     const std::string who = Machine(leave.peer);
     const bool silent = leave.reason == LeaveReason::Silent;
@@ -134,6 +142,7 @@ void Lockstep::PollNetwork(uint32_t timeoutMs) {
 // host's game stands: no key typed here can go in earlier, and the others
 // need not wait for it to catch up.
 void Lockstep::SendOwn() {
+    if (Watching()) return;
     uint32_t from = next_;
     if (const std::optional<double> host = link_.HostTick(speed_); host && *host > from)
         from = static_cast<uint32_t>(*host);
@@ -207,6 +216,11 @@ void Lockstep::WaitForPeers() {
     longestStall_ = std::max(longestStall_, std::chrono::duration<double>(waited).count());
     // Go on at the usual pace, without rushing through the ticks missed.
     origin_ += waited;
+    // A watcher waits for no one's sake: it stays as far behind as that
+    // wait showed it must, from now on.
+    if (Watching() && next_ > firstOwnTick_)
+        watchLag_ = std::min(watchLag_ + std::chrono::duration<double>(waited).count() * platform::kRetraceHz + 2,
+                             kMostWatchLagTicks);
 }
 
 std::string Lockstep::Waiting() const {
@@ -242,8 +256,9 @@ void Lockstep::PaceTo(uint64_t micros) {
 // A joining machine keeps its ticks with the host's: it races through the
 // ticks it is behind and settles, over a few dozen ticks, on the host's pace.
 void Lockstep::SyncToHost() {
-    const std::optional<double> host = link_.HostTick(speed_);
+    std::optional<double> host = link_.HostTick(speed_);
     if (!host) return;
+    if (Watching()) *host = std::max(0.0, *host - watchLag_);
     const auto ideal = RealClock::now() - RealOffset(TickStartMicros(static_cast<uint64_t>(*host)));
     if (*host > next_ + 2.0 * kMaxInputLead / 4)
         origin_ = ideal;

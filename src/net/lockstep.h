@@ -8,6 +8,9 @@
 // could turn out wrong. Every 35 ticks the machines compare a hash of the
 // whole machine state.
 //
+// A machine that watches plays the same game with everyone's keys, a little
+// behind the host, and adds none of its own; no one waits for it.
+//
 // The host of the game (window or headless) moves the virtual clock with the
 // game's calls (delays, retrace waits, clock reads) and calls AdvanceTo; a
 // key wait moves it one tick at a time. How the host waits in real time, and
@@ -68,7 +71,9 @@ public:
 
     // `firstOwnTick`: this machine's keys go in from there on (a machine that
     // joins later starts the game from tick 0 with everyone's keys so far
-    // and catches up without waiting in real time).
+    // and catches up without waiting in real time); for a watcher, where
+    // the host's game stood when it came, and `inputDelay` the ticks keys
+    // take to reach it.
     Lockstep(Link& link, uint32_t firstOwnTick, int inputDelay, Sleeper sleeper);
     Lockstep(const Lockstep&) = delete;
     Lockstep& operator=(const Lockstep&) = delete;
@@ -82,6 +87,7 @@ public:
     bool NextTick();
 
     uint32_t Tick() const { return next_; }
+    bool Watching() const { return IsWatcher(me_); }
     uint64_t Micros() const { return now_; }
     int InputDelay() const { return delay_; }
     // The input delay may change now: the game waits for a key, or no one
@@ -111,6 +117,7 @@ public:
 private:
     struct Stream {
         bool member = false;
+        bool left = false;                                          // it was a member, and left
         uint32_t owed = 0;                                          // its keys up to here come, member or not
         uint32_t known = 0;                                         // first tick whose keys are not known yet
         std::map<uint32_t, std::vector<platform::Keystroke>> keys;  // ticks with keys, not yet delivered
@@ -149,6 +156,10 @@ private:
         return std::chrono::duration_cast<RealClock::duration>(
             std::chrono::duration<double, std::micro>(micros / speed_));
     }
+    // How many ticks a watcher stays behind the host's game: what the keys
+    // take to come through the host at first, more after a wait for them.
+    static constexpr double kMostWatchLagTicks = 3 * platform::kRetraceHz;
+    double watchLag_ = 0;
     std::map<uint32_t, uint64_t> ownHashes_;
     std::map<uint32_t, std::vector<std::pair<uint8_t, uint64_t>>> theirHashes_;
     std::string ended_;

@@ -7,90 +7,8 @@
 # playing on together; the host dying ends the session for everyone, with
 # exit code 0.
 # Usage: lockstep_session_test.sh BUILD-DIR
-set -u
-build=$(cd "${1:?usage: $0 BUILD-DIR}" && pwd) || exit 2
-peer="$build/tests/zelko-netpeer"
-work=$(mktemp -d)
-pids=()
-cleanup() {
-    for p in "${pids[@]}"; do kill -9 "$p" 2>/dev/null; done
-    wait 2>/dev/null
-    rm -rf "$work"
-}
-trap cleanup EXIT
-
-fail() {
-    echo "FAIL: $*"
-    for f in "$work"/*.out; do [ -s "$f" ] && { echo "--- $(basename "$f"):"; tail -n 5 "$f"; }; done
-    exit 1
-}
-pass() { echo "ok: $*"; }
-
-# A UDP port for the host, one no other session of this run uses.
-next_port=$((20000 + RANDOM % 30000))
-free_port() { next_port=$((next_port + 1)); }
-
-# session NAME SECONDS HOST-ARGS -- JOINER-ARGS -- JOINER-ARGS ...
-# Starts the host and the joiners (each with its own recording), each
-# stopped after SECONDS at the latest (the sanitizer build is several times
-# slower), and leaves their output in $work/NAME.N.out.
-session() {
-    local name=$1 limit=$2
-    shift 2
-    free_port
-    local port=$next_port
-    local -a machines=()
-    local current=""
-    for arg in "$@"; do
-        if [ "$arg" = "--" ]; then machines+=("$current"); current=""; else current+="$arg "; fi
-    done
-    machines+=("$current")
-    local joiners=$((${#machines[@]} - 1))
-    pids=()
-    local n=0
-    for args in "${machines[@]}"; do
-        local role="--join $port K7QZ-M2XA"
-        [ $n -eq 0 ] && role="--host $port K7QZ-M2XA --wait-for $joiners"
-        # shellcheck disable=SC2086
-        (cd "$build" && exec "$peer" $role $args --limit "$limit" --record "$work/$name.$n.zrec") \
-            >"$work/$name.$n.out" 2>&1 &
-        pids+=($!)
-        [ $n -eq 0 ] && sleep 0.3
-        n=$((n + 1))
-    done
-}
-
-# Waits for every machine of the session; checks that they all ended alike.
-agree() {
-    local name=$1
-    local n=0 first="" line
-    for p in "${pids[@]}"; do
-        wait "$p"
-        local code=$?
-        [ "$code" -eq 0 ] || fail "$name: machine $((n + 1)) exit code $code"
-        line=$(grep '^exit ' "$work/$name.$n.out" | sed 's/ stalls.*//')
-        [ -n "$line" ] || fail "$name: machine $((n + 1)) printed no end"
-        [ -z "$first" ] && first=$line
-        [ "$line" = "$first" ] || fail "$name: machine $((n + 1)) ended at '$line', machine 1 at '$first'"
-        n=$((n + 1))
-    done
-    pids=()
-    replays_agree "$name" "$n"
-    pass "$name: $n machines ended alike ($first); their recordings verify and agree"
-}
-
-# Every kept recording verifies, and all replay to the same state.
-replays_agree() {
-    local name=$1 count=$2 first=""
-    for ((i = 0; i < count; i++)); do
-        (cd "$build" && ./zelko-replay --verify "$work/$name.$i.zrec") >"$work/$name.$i.replay" 2>&1 ||
-            fail "$name: machine $((i + 1))'s recording: $(tr '\n' ' ' <"$work/$name.$i.replay")"
-        local hash
-        hash=$(grep '^state hash' "$work/$name.$i.replay")
-        [ -z "$first" ] && first=$hash
-        [ "$hash" = "$first" ] || fail "$name: machine $((i + 1))'s replay ends at $hash, machine 1's at $first"
-    done
-}
+# shellcheck source=tests/net/session_lib.sh
+source "$(dirname "$0")/session_lib.sh"
 
 # The menus, the options and the credits, from either machine; the other
 # machine 150 ms away (round trip), beyond the longest input delay.
@@ -136,24 +54,6 @@ pids=()
 pass "hostdies: both other machines ended with exit code 3: lost the link to the host: nothing heard from it for 3 s"
 
 # --- Real speed: what the links do to play --------------------------------
-
-# stat NAME N FIELD: a figure of machine N's stats line.
-stat() { awk -v name="$3" '/^stats / { for (i = 2; i < NF; i += 2) if ($i == name) print $(i + 1) }' "$work/$1.$2.out"; }
-# steady NAME COUNT: over each machine's stats window, the game stood still
-# waiting for the others at most 2 % of the time (a busy test machine may
-# wake a process late now and then; a lost datagram held the old transport
-# up for its resend, half the time at a tenth lost).
-steady() {
-    local name=$1 count=$2 n
-    for ((n = 0; n < count; n++)); do
-        local seconds stalled stalls
-        seconds=$(stat "$name" "$n" seconds) stalled=$(stat "$name" "$n" stalled) stalls=$(stat "$name" "$n" stalls)
-        [ -n "$seconds" ] || fail "$name: machine $((n + 1)) printed no figures"
-        awk -v s="$seconds" -v w="$stalled" 'BEGIN { exit !(w <= 0.02 * s) }' ||
-            fail "$name: machine $((n + 1)) stood still $stalled s of $seconds s ($stalls stalls)"
-        echo "    $name: machine $((n + 1)): $stalls stalls, $stalled s of $seconds s, input delay $(stat "$name" "$n" delay)"
-    done
-}
 
 # The host steers the bats for 20 s; each other machine types a bat
 # key a second. Then the host presses Esc every second: in a rally it ends
@@ -210,8 +110,6 @@ down() {
     session "$name" 120 --speed 2 --key 6000:o --key "$end:esc" --key "$((end + 2000)):q" "$@" \
         -- --speed 2 --impair 2,0,0,0,0 --outage "$cut" "$@" -- --speed 2 "$@"
 }
-# told NAME N TEXT: machine N told the player TEXT.
-told() { grep -qF -- "$3" "$work/$1.$2.out" || fail "$1: machine $(($2 + 1)) did not say '$3'"; }
 # cut_number NAME: the session's number for the cut-off machine, as the host
 # names it when it first hears nothing from it (the two joining machines
 # race for numbers 2 and 3).

@@ -50,11 +50,17 @@ struct Lan {
         host->SetTick(kStart);
     }
 
-    // Starts a join through `port` (the host's, or an impaired link's).
-    int StartJoin(const std::string& code = "K7QZ-M2XA", std::string version = kVersion, uint16_t port = 0) {
+    // Starts a join (to play, or to `watch`) through `port` (the host's, or
+    // an impaired link's).
+    int StartJoin(const std::string& code = "K7QZ-M2XA", std::string version = kVersion, uint16_t port = 0,
+                  bool watch = false) {
         std::string error;
-        JoinConfig config{"127.0.0.1", port ? port : host->Port(), JoinCode::Parse(code).value_or(JoinCode()),
-                          std::move(version), outageLimitMs};
+        JoinConfig config{"127.0.0.1",
+                          port ? port : host->Port(),
+                          JoinCode::Parse(code).value_or(JoinCode()),
+                          std::move(version),
+                          outageLimitMs,
+                          watch};
         joiners.push_back(JoinSession::Start(config, error));
         if (!joiners.back()) throw std::runtime_error(error);
         joinerEvents.emplace_back();

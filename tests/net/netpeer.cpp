@@ -5,6 +5,7 @@
 //
 //   zelko-netpeer --host PORT CODE [--wait-for N] [options]
 //   zelko-netpeer --join PORT CODE [options]
+//   zelko-netpeer --watch PORT CODE [options]
 //   options: --address A     (host there, or join the host there, instead of
 //                             127.0.0.1: the network laboratory's
 //                             namespaces)
@@ -25,6 +26,8 @@
 //                             or only up to the host or down from it)
 //            --outage-limit MS (how long a silent machine is waited for;
 //                             10000 unless given)
+//            --rejoin-window MS (host: how long a place waits for the
+//                             machine that left it; 60000 unless given)
 //            --stats FROM[:TO] (a second line of figures, over the game's
 //                             virtual ms FROM to TO, for the network
 //                             benchmark; see below)
@@ -101,6 +104,7 @@ std::pair<uint8_t, uint8_t> ParseKey(const std::string& name) {
 
 struct Options {
     bool host = false;
+    bool watch = false;
     std::string address = "127.0.0.1";
     uint16_t port = 0;
     std::string code;
@@ -119,6 +123,7 @@ struct Options {
     };
     std::optional<Outage> outage;
     uint32_t outageLimitMs = net::kOutageLimitMs;
+    uint32_t rejoinWindowMs = net::kRejoinWindowMs;
     unsigned limit = 0;
     bool stats = false;
     uint64_t statsFrom = 0, statsTo = UINT64_MAX;  // virtual microseconds
@@ -134,8 +139,9 @@ Options Parse(int argc, char** argv) {
     for (int a = 1; a < argc; ++a) {
         const std::string arg = argv[a];
         try {
-            if (arg == "--host" || arg == "--join") {
+            if (arg == "--host" || arg == "--join" || arg == "--watch") {
                 o.host = arg == "--host";
+                o.watch = arg == "--watch";
                 o.port = static_cast<uint16_t>(std::stoi(value(a)));
                 o.code = value(a);
             } else if (arg == "--address") {
@@ -179,6 +185,8 @@ Options Parse(int argc, char** argv) {
                 o.outage = cut;
             } else if (arg == "--outage-limit") {
                 o.outageLimitMs = static_cast<uint32_t>(std::stoul(value(a)));
+            } else if (arg == "--rejoin-window") {
+                o.rejoinWindowMs = static_cast<uint32_t>(std::stoul(value(a)));
             } else if (arg == "--stats") {
                 const std::string v = value(a);
                 const auto colon = v.find(':');
@@ -471,8 +479,10 @@ int main(int argc, char** argv) {
     if (!code) Fail("bad join code '" + o.code + "'");
     std::string error;
     if (o.host) {
-        std::optional<net::HostSession> session = net::HostSession::Open(
-            {o.address, o.port, *code, kVersion, platform::HundredthsSinceMidnight(o.time), o.outageLimitMs}, error);
+        std::optional<net::HostSession> session =
+            net::HostSession::Open({o.address, o.port, *code, kVersion, platform::HundredthsSinceMidnight(o.time),
+                                    o.outageLimitMs, o.rejoinWindowMs},
+                                   error);
         if (!session) Fail(error);
         // The test's machines are all in before the game starts when asked.
         const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
@@ -497,7 +507,7 @@ int main(int argc, char** argv) {
     if (o.impair) relay.emplace(o.port, *o.impair);
     const uint16_t port = relay ? relay->Port() : o.port;
     std::optional<net::JoinSession> session =
-        net::JoinSession::Start({o.address, port, *code, kVersion, o.outageLimitMs}, error);
+        net::JoinSession::Start({o.address, port, *code, kVersion, o.outageLimitMs, o.watch}, error);
     if (!session) Fail(error);
     while (session->GetState() == net::JoinSession::State::Joining) {
         EndIfSignalled();
@@ -507,6 +517,10 @@ int main(int argc, char** argv) {
         Fail("refused: " + std::string(net::Describe(session->Refusal())));
     if (session->GetState() != net::JoinSession::State::Joined) Fail(session->Failure());
     const net::Welcome welcome = session->Welcomed();
+    if (o.watch)
+        std::fprintf(stderr, "zelko-netpeer: watching\n");
+    else
+        std::fprintf(stderr, "zelko-netpeer: in as machine %d\n", welcome.yourPeer + 1);
     net::JoinLink link(*session);
     const int exit = Play(
         link, o, platform::TimeOfDayAtMicros(welcome.seed * platform::kMicrosPerHundredth), welcome.startTick,

@@ -137,7 +137,8 @@ std::vector<BadPacket> BadPackets() {
              return b;
          },
          Drop::BadLength},
-        {"PeerNumberBeyondFour", [&](const RawClient& c) { return Patched(keys(c), 8, 4); }, Drop::BadField},
+        {"PeerNumberBeyondTheWatchers",
+         [&](const RawClient& c) { return Patched(keys(c), 8, kFirstWatcher + kMaxWatchers); }, Drop::BadField},
         // The layout of Keys.
         {"AcknowledgesAFifthMachine", [&](const RawClient& c) { return Patched(keys(c), 12, 0x10); }, Drop::BadField},
         {"MoreSectionsThanMachines", [&](const RawClient& c) { return Patched(keys(c), 13, 5); }, Drop::BadField},

@@ -1,8 +1,11 @@
 // Sessions over real UDP sockets on 127.0.0.1: joining, two to four
-// machines, silence and outages, leaving, keys through a bad link, a small
-// path, round trips.
+// machines and their watchers, silence and outages, leaving, keys through a
+// bad link, a small path, round trips.
 #include <enet/enet.h>
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <set>
 
 #include "net/net_fixture.h"
 #include "net/session/input_delay.h"
@@ -179,6 +182,87 @@ TEST(NetSession, FourMachinesShareEveryonesKeysInOrder) {
         }
     EXPECT_EQ(lan.host->Drops().Total(), 0u);
     for (auto& j : lan.joiners) EXPECT_EQ(j->Drops().Total(), 0u);
+}
+
+// The match is under way: no one may join to play, but sixteen machines
+// may come to watch. Each gets every player's keys, sends none, and the
+// players learn how many watch.
+TEST(NetWatch, SixteenWatchersComeAtAnyTimeAndGetEveryonesKeys) {
+    Lan lan;
+    lan.JoinAll(1);
+    lan.host->SetJoinable(false);
+    auto answered = [&](int i) { return lan.joiners[i]->GetState() != State::Joining; };
+    std::vector<int> watchers;
+    for (int i = 0; i < kMaxWatchers; ++i) watchers.push_back(lan.StartJoin("K7QZ-M2XA", kVersion, 0, true));
+    ASSERT_TRUE(lan.PumpUntil([&] { return std::all_of(watchers.begin(), watchers.end(), answered); }, 5000));
+    std::set<int> numbers;
+    for (int w : watchers) {
+        ASSERT_EQ(lan.joiners[w]->GetState(), State::Joined) << lan.joiners[w]->Failure();
+        EXPECT_TRUE(IsWatcher(lan.joiners[w]->Welcomed().yourPeer));
+        numbers.insert(lan.joiners[w]->Welcomed().yourPeer);
+    }
+    EXPECT_EQ(numbers.size(), static_cast<std::size_t>(kMaxWatchers));
+
+    // One more to watch, and one to play.
+    const int extra = lan.StartJoin("K7QZ-M2XA", kVersion, 0, true);
+    const int player = lan.StartJoin();
+    ASSERT_TRUE(lan.PumpUntil([&] { return answered(extra) && answered(player); }, 3000));
+    EXPECT_EQ(lan.joiners[extra]->Refusal(), RefuseReason::NoRoomToWatch);
+    EXPECT_EQ(lan.joiners[player]->Refusal(), RefuseReason::NotJoinable);
+
+    constexpr uint32_t kTicks = 40;
+    for (uint32_t i = 0; i < kTicks; i += 4) {
+        lan.host->SendKeys(RunOf(0, kStart + i, 4), 3);
+        lan.joiners[0]->SendKeys(RunOf(1, kJoinedStart + i, 4), 3);
+        lan.PumpFor(30);
+    }
+    auto allHaveAll = [&] {
+        return std::all_of(watchers.begin(), watchers.end(), [&](int w) {
+            return Collect(lan.joinerEvents[w], 0, kStart).size() == kTicks &&
+                   Collect(lan.joinerEvents[w], 1, kJoinedStart).size() == kTicks;
+        });
+    };
+    ASSERT_TRUE(lan.PumpUntil(allHaveAll, 5000));
+    for (int w : watchers) {
+        EXPECT_TRUE(SameKeys(Collect(lan.joinerEvents[w], 0, kStart), 0, kStart, kTicks));
+        EXPECT_TRUE(SameKeys(Collect(lan.joinerEvents[w], 1, kJoinedStart), 1, kJoinedStart, kTicks));
+        EXPECT_EQ(lan.joiners[w]->Drops().Total(), 0u);
+    }
+    ASSERT_TRUE(lan.PumpUntil([&] { return lan.joiners[0]->Watchers() == kMaxWatchers; }, 3000));
+    EXPECT_EQ(lan.host->Peers().size(), 2u);
+    EXPECT_EQ(lan.host->Watchers(), kMaxWatchers);
+    EXPECT_EQ(lan.host->Drops().Total(), 0u);
+
+    // One stops watching: the players are not told of a machine that left.
+    lan.joiners[watchers[0]].reset();
+    ASSERT_TRUE(lan.PumpUntil([&] { return lan.joiners[0]->Watchers() == kMaxWatchers - 1; }, 3000));
+    EXPECT_FALSE(Has(lan.hostEvents, Kind::PeerLeft, lan.joiners[0]->Welcomed().yourPeer));
+    EXPECT_EQ(std::count_if(lan.joinerEvents[0].begin(), lan.joinerEvents[0].end(),
+                            [](const SessionEvent& e) { return e.kind == Kind::PeerLeft; }),
+              0);
+}
+
+// The match is under way. A player's game dies without a word and starts
+// again at once: it takes its old place (its old connection gone quiet is
+// dropped for it), and the others see it leave and come back, in that order.
+TEST(NetRejoin, AMachineWhoseGameDiedGetsItsPlaceBack) {
+    Lan lan;
+    lan.JoinAll(2);
+    lan.host->SetJoinable(false);
+    const uint8_t number = lan.joiners[0]->Welcomed().yourPeer;
+    lan.silent[0] = true;
+    lan.PumpFor(kQuietBeforeRejoinMs + 100);
+    const int again = lan.StartJoin();
+    ASSERT_TRUE(lan.PumpUntil([&] { return lan.joiners[again]->GetState() != State::Joining; }, 3000));
+    ASSERT_EQ(lan.joiners[again]->GetState(), State::Joined) << Describe(lan.joiners[again]->Refusal());
+    EXPECT_EQ(lan.joiners[again]->Welcomed().yourPeer, number);
+    ASSERT_TRUE(lan.PumpUntil([&] { return Has(lan.joinerEvents[1], Kind::PeerJoined, number); }, 3000));
+    const auto& seen = lan.joinerEvents[1];
+    auto left =
+        std::find_if(seen.begin(), seen.end(), [&](auto& e) { return e.kind == Kind::PeerLeft && e.peer == number; });
+    ASSERT_NE(left, seen.end());
+    EXPECT_TRUE(std::any_of(left, seen.end(), [&](auto& e) { return e.kind == Kind::PeerJoined && e.peer == number; }));
+    EXPECT_EQ(lan.host->Peers().size(), 3u);
 }
 
 TEST(NetSession, SilentMachineIsDroppedAfterTheOutageLimitAndTheOthersAreTold) {

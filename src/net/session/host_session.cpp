@@ -41,7 +41,8 @@ HostSession::HostSession(EnetHost transport, const HostConfig& config, uint32_t 
     : SessionSide(std::move(transport), config.outageLimitMs),
       code_(config.code),
       gameVersion_(config.gameVersion),
-      seed_(config.seed) {
+      seed_(config.seed),
+      rejoinWindowMs_(config.rejoinWindowMs) {
     id_ = id;
     me_ = 0;
 }
@@ -95,7 +96,8 @@ void HostSession::Poll(uint32_t timeoutMs) {
             continue;
         }
         // Heard from, but its keys do not come: as good as silent.
-        if (const uint64_t missing = incoming_[r.peer].MissingFor(tick_, now, false); missing > outageLimitMs_) {
+        if (const uint64_t missing = r.Plays() ? incoming_[r.peer].MissingFor(tick_, now, false) : 0;
+            missing > outageLimitMs_) {
             gone.emplace_back(r.handle, LeaveReason::KeysMissing, static_cast<uint16_t>(missing / 100));
             continue;
         }
@@ -129,7 +131,7 @@ void HostSession::SendKeysToAll() {
         if (r.peer == kNoPeer || !KeysDue(r.out, now)) continue;
         if (now - r.lastPingMs >= kPingIntervalMs) Ping(r);
         std::array<std::optional<Ack>, kMaxPeers> acks{};
-        acks[r.peer] = Ack{incoming_[r.peer].stream.Next(), TransitOf(r.peer)};
+        if (r.Plays()) acks[r.peer] = Ack{incoming_[r.peer].stream.Next(), TransitOf(r.peer)};
         std::vector<Offer> offers;
         for (uint8_t p = 0; p < kMaxPeers; ++p)
             if (p != r.peer && (p == 0 || keys_[p].Length() > 0))
@@ -143,7 +145,7 @@ void HostSession::SendKeysToAll() {
 uint8_t HostSession::TransitOf(uint8_t peer) {
     uint8_t most = incoming_[peer].Transit();
     for (const Remote& r : remotes_)
-        if (r.peer != kNoPeer && r.peer != peer) most = std::max(most, r.transit[peer]);
+        if (r.Plays() && r.peer != peer) most = std::max(most, r.transit[peer]);
     return most;
 }
 
@@ -270,17 +272,21 @@ std::optional<RefuseReason> HostSession::JudgeCode(PeerHandle from, const JoinCo
     return RefuseReason::WrongCode;
 }
 
-void HostSession::Join(Remote& from, const JoinRequest& request) {
+void HostSession::Join(Remote& joining, const JoinRequest& request) {
     std::array<char, kVersionChars> ours{};
     PackVersion(gameVersion_, ours);
     // The code is judged first, so that a stranger learns nothing else.
-    if (auto refused = JudgeCode(from.handle, JoinCode::FromWire(request.code))) return Refuse(from, *refused);
-    if (request.gameVersion != ours) return Refuse(from, RefuseReason::GameVersion);
-    if (!joinable_) return Refuse(from, RefuseReason::NotJoinable);
-    uint8_t number = 0;
-    for (uint8_t p = 1; p < kMaxPeers && number == 0; ++p)
-        if (std::none_of(remotes_.begin(), remotes_.end(), [&](const Remote& r) { return r.peer == p; })) number = p;
-    if (number == 0) return Refuse(from, RefuseReason::Full);
+    if (auto refused = JudgeCode(joining.handle, JoinCode::FromWire(request.code))) return Refuse(joining, *refused);
+    if (request.gameVersion != ours) return Refuse(joining, RefuseReason::GameVersion);
+    if (request.watch) return Watch(joining);
+    const PeerHandle handle = joining.handle;
+    if (!joinable_) DropQuietFrom(EnetHost::AddressOf(handle));
+    // Dropping another connection moved the joining one's record.
+    Remote& from = *Find(handle);
+    RefuseReason refusal = RefuseReason::Full;
+    const std::optional<uint8_t> place = PlaceFor(from, refusal);
+    if (!place) return Refuse(from, refusal);
+    const uint8_t number = *place;
 
     // The newcomer's keys start a second past where the host's own have not
     // been sent yet; before that its ticks are empty (or keep what a machine
@@ -318,6 +324,71 @@ void HostSession::Join(Remote& from, const JoinRequest& request) {
     events_.push_back(std::move(fill));
 }
 
+void HostSession::DropQuietFrom(uint32_t address) {
+    const uint64_t now = NowMs();
+    std::vector<std::pair<PeerHandle, uint16_t>> quiet;
+    for (const Remote& r : remotes_)
+        if (r.Plays() && EnetHost::AddressOf(r.handle) == address && now - r.lastHeardMs >= kQuietBeforeRejoinMs)
+            quiet.emplace_back(r.handle, static_cast<uint16_t>((now - r.lastHeardMs) / 100));
+    for (const auto& [h, tenths] : quiet) {
+        transport_->DropNow(h, Farewell(LeaveReason::Silent, tenths));
+        Forget(h, LeaveReason::Silent, true, tenths);
+    }
+}
+
+bool HostSession::Taken(uint8_t peer) const {
+    return std::any_of(remotes_.begin(), remotes_.end(), [&](const Remote& r) { return r.peer == peer; });
+}
+
+std::optional<uint8_t> HostSession::PlaceFor(const Remote& from, RefuseReason& refusal) const {
+    std::vector<uint8_t> free;
+    for (uint8_t p = 1; p < kMaxPeers; ++p)
+        if (!Taken(p)) free.push_back(p);
+    refusal = RefuseReason::Full;
+    if (free.empty()) return std::nullopt;
+    if (joinable_) return free.front();
+    // The game is under way: a free place counts by the last machine that
+    // left it.
+    const uint64_t now = NowMs();
+    const uint32_t address = EnetHost::AddressOf(from.handle);
+    const Departed* chosen = nullptr;
+    bool expired = false;
+    for (uint8_t p : free) {
+        auto last = std::find_if(departed_.rbegin(), departed_.rend(), [&](const Departed& d) { return d.peer == p; });
+        if (last == departed_.rend()) continue;
+        if (now - last->atMs > rejoinWindowMs_) {
+            expired = true;
+            continue;
+        }
+        const bool better = !chosen || (last->address == address && chosen->address != address) ||
+                            ((last->address == address) == (chosen->address == address) && last->atMs < chosen->atMs);
+        if (better) chosen = &*last;
+    }
+    if (chosen) return chosen->peer;
+    refusal = expired ? RefuseReason::PlaceGone : RefuseReason::NotJoinable;
+    return std::nullopt;
+}
+
+// A watcher gets everyone's keys so far and from now on, and the state
+// hashes; it sends only what it has of them (so that what is lost comes
+// again) and its pings.
+void HostSession::Watch(Remote& from) {
+    if (Watchers() >= kMaxWatchers) return Refuse(from, RefuseReason::NoRoomToWatch);
+    uint8_t number = kFirstWatcher;
+    while (Taken(number)) ++number;
+    from.peer = number;
+    from.lastHeardMs = NowMs();
+    transport_->Admit(from.handle);
+    from.out = Outgoing{};
+    from.transit = {};
+    Welcome welcome{number, seed_, keys_[0].Length(), ownDelay_, {}};
+    for (uint8_t p = 0; p < kMaxPeers; ++p) welcome.historyEnds[p] = keys_[p].Length();
+    SendTo(from, Channel::Ordered, {id_, 0, welcome});
+    SendPeerList();
+    for (uint8_t p = 0; p < kMaxPeers; ++p) QueueHistory(from.out, p, 0, keys_[p].Length());
+    SendHistory(from.handle, from.out);
+}
+
 void HostSession::Refuse(Remote& to, RefuseReason reason) {
     to.refused = true;
     SendTo(to, Channel::Ordered, {id_, 0, net::Refuse{reason}});
@@ -328,12 +399,14 @@ void HostSession::Forget(PeerHandle handle, LeaveReason reason, bool tellOthers,
     auto it = std::find_if(remotes_.begin(), remotes_.end(), [&](const Remote& r) { return r.handle == handle; });
     if (it == remotes_.end()) return;
     uint8_t peer = it->peer;
+    const uint32_t address = EnetHost::AddressOf(handle);
     remotes_.erase(it);
     if (peer == kNoPeer || !tellOthers) return;
+    if (IsWatcher(peer)) return SendPeerList();
     // Its keys end where the host's knowledge of them ends: the others are
     // sent them up to there, and play none after.
     const Leave leave{peer, reason, keys_[peer].Length(), silentTenths};
-    departed_.push_back({peer, leave.endTick, reason});
+    departed_.push_back({peer, leave.endTick, reason, NowMs(), address});
     SessionEvent e{SessionEvent::Kind::PeerLeft, peer};
     e.leave = leave;
     events_.push_back(std::move(e));
@@ -349,6 +422,7 @@ void HostSession::SendPeerList() {
         list.mask |= static_cast<uint8_t>(1u << p.peer);
         list.links[p.peer] = p.link;
     }
+    list.watchers = static_cast<uint8_t>(Watchers());
     SendToJoined({id_, 0, list}, kNoPeer);
 }
 
@@ -370,11 +444,16 @@ std::vector<PeerInfo> HostSession::Peers() const {
     const uint64_t now = NowMs();
     std::vector<PeerInfo> peers{{0, {}}};
     for (const Remote& r : remotes_)
-        if (r.peer != kNoPeer)
+        if (r.Plays())
             peers.push_back({r.peer, LinkState{static_cast<uint16_t>(std::min(r.rtt.Smoothed(), 65535.0)), r.out.Loss(),
                                                Tenths(now - r.lastHeardMs)}});
     std::sort(peers.begin(), peers.end(), [](const PeerInfo& a, const PeerInfo& b) { return a.peer < b.peer; });
     return peers;
+}
+
+int HostSession::Watchers() const {
+    return static_cast<int>(
+        std::count_if(remotes_.begin(), remotes_.end(), [](const Remote& r) { return IsWatcher(r.peer); }));
 }
 
 uint32_t HostSession::SilentMs(uint8_t peer) const {
@@ -386,7 +465,7 @@ uint32_t HostSession::SilentMs(uint8_t peer) const {
 int HostSession::InputDelay() const {
     int delay = kMinInputDelay;
     for (const Remote& r : remotes_) {
-        if (r.peer == kNoPeer) continue;
+        if (!r.Plays()) continue;
         if (r.rtt.Known())
             delay = std::max(delay, ChooseInputDelay({r.rtt.Smoothed() / 2, r.rtt.Variation(), r.out.Loss() / 256.0}));
         // What the others measured of the host's keys: more than the links

@@ -1,7 +1,10 @@
 // The hosting machine's side of a session: it takes joins (with the right
-// code, while the game is in its menu), numbers the machines 1 to 3, passes
-// every machine's keys and state hashes on to the others, measures each
-// link and drops a machine it has heard nothing from for the outage limit.
+// code, while the game is in its menu; later, a player whose place is still
+// free since it left, and machines that watch at any time), numbers the
+// players 1 to 3, passes every player's keys and state hashes on to the
+// others and to the watchers, measures each link and drops a machine it has
+// heard nothing from for the outage limit. Watchers send no keys and are
+// never waited for: their links count for no one's input delay.
 // Single-threaded: the game's loop calls Poll, which never waits longer
 // than it is told.
 #pragma once
@@ -29,6 +32,7 @@ struct HostConfig {
     std::string gameVersion;
     uint32_t seed = 0;
     uint32_t outageLimitMs = kOutageLimitMs;
+    uint32_t rejoinWindowMs = kRejoinWindowMs;
 };
 
 // A machine that left or was dropped: its slot, and the tick its keys end
@@ -37,6 +41,8 @@ struct Departed {
     uint8_t peer = 0;
     uint32_t endTick = 0;
     LeaveReason reason = LeaveReason::Quit;
+    uint64_t atMs = 0;     // when (NowMs)
+    uint32_t address = 0;  // where from: a machine coming back is likely there again
 };
 
 class HostSession : public SessionSide {
@@ -63,8 +69,10 @@ public:
     void SendKeys(const KeyRun& run, int delay);
     void SendStateHash(const StateHash& hash);
 
-    // Every machine in the session, the host first.
+    // Every player in the session, the host first.
     std::vector<PeerInfo> Peers() const;
+    // How many machines watch.
+    int Watchers() const;
     // The input delay the host's keys need to reach every machine in time.
     int InputDelay() const;
     // How long the host has heard nothing from `peer`.
@@ -79,8 +87,9 @@ public:
 private:
     struct Remote {
         PeerHandle handle = nullptr;
-        uint8_t peer = kNoPeer;  // kNoPeer until joined
-        bool refused = false;    // told why not; nothing more is heard
+        uint8_t peer = kNoPeer;  // kNoPeer until joined; a watcher's number (IsWatcher) if it watches
+        bool Plays() const { return peer < kMaxPeers; }
+        bool refused = false;  // told why not; nothing more is heard
         uint64_t connectedMs = 0;
         uint64_t lastHeardMs = 0;
         uint64_t lastPingMs = 0;
@@ -97,7 +106,18 @@ private:
     void Receive(Remote& from, const TransportEvent& e);
     bool KeysFit(const Remote& from, const Keys& keys);
     void TakeKeys(Remote& from, const Keys& keys);
-    void Join(Remote& from, const JoinRequest& request);
+    void Join(Remote& joining, const JoinRequest& request);
+    // The number a player joining now gets: while the game is in its
+    // menus, the lowest free one; later only the place of a player that
+    // left within the rejoin window (the one that left from the same
+    // address first). Nullopt, with the refusal, when there is none.
+    std::optional<uint8_t> PlaceFor(const Remote& from, RefuseReason& refusal) const;
+    void Watch(Remote& from);
+    // A player's machine whose game ended without a word and that joins
+    // again comes from the same address, while its old connection has gone
+    // quiet but is not yet dropped: that one is dropped now.
+    void DropQuietFrom(uint32_t address);
+    bool Taken(uint8_t peer) const;
     // Nullopt when the code is right; the refusal otherwise (a guesser's
     // address waits longer after every wrong one).
     std::optional<RefuseReason> JudgeCode(PeerHandle from, const JoinCode& code);
@@ -114,6 +134,7 @@ private:
     JoinCode code_;
     std::string gameVersion_;
     uint32_t seed_;
+    uint32_t rejoinWindowMs_;
     bool joinable_ = true;
     bool closed_ = false;
     uint64_t lastPeerListMs_ = 0;

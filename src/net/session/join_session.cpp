@@ -34,7 +34,7 @@ void JoinSession::Poll(uint32_t timeoutMs) {
             case TransportEvent::Kind::Connect: {
                 connected_ = true;
                 EnetHost::SetTimeout(e.peer, outageLimitMs_ + kTransportGraceMs);
-                JoinRequest request{config_.code.Wire(), {}};
+                JoinRequest request{config_.code.Wire(), {}, config_.watch};
                 PackVersion(config_.gameVersion, request.gameVersion);
                 Send(Channel::Ordered, {0, kNoPeer, request});
                 break;
@@ -115,8 +115,8 @@ void JoinSession::Poll(uint32_t timeoutMs) {
         for (uint8_t p = 0; p < kMaxPeers; ++p)
             if (p != me_ && ((peers_.mask & (1u << p)) || owed_[p] > 0))
                 acks[p] = Ack{incoming_[p].stream.Next(), incoming_[p].Transit()};
-        const Offer mine{me_, ownDelay_, &keys_[me_]};
-        SendKeysTo(transport_->Server(), out_, acks, std::span(&mine, 1));
+        const Offer mine{me_, ownDelay_, Plays() ? &keys_[me_] : nullptr};
+        SendKeysTo(transport_->Server(), out_, acks, std::span(&mine, Plays() ? 1 : 0));
         pendingTicks_ = 0;
     }
     transport_->Flush();
@@ -152,9 +152,12 @@ void JoinSession::TakeAnswer(const Message& m) {
         // The game runs from its start here: every machine's keys come from
         // tick 0 on, this machine's own up to its start tick.
         tick_ = welcome->startTick;
-        keys_[me_].FillTo(welcome->startTick);
-        out_.acked[me_] = welcome->startTick;
-        peers_.mask = static_cast<uint8_t>(1u | 1u << me_);
+        peers_.mask = 1;
+        if (Plays()) {
+            keys_[me_].FillTo(welcome->startTick);
+            out_.acked[me_] = welcome->startTick;
+            peers_.mask |= static_cast<uint8_t>(1u << me_);
+        }
         for (uint8_t p = 0; p < kMaxPeers; ++p) {
             if (p == me_) continue;
             owed_[p] = welcome->historyEnds[p];
@@ -177,9 +180,20 @@ void JoinSession::TakeAnswer(const Message& m) {
 // What is wrong with a Welcome, or nothing: the host's input delay within
 // what a machine plays at; the newcomer's start a joining reserve past the
 // host's keys and within a day of play; no one's keys far beyond it.
-std::string JoinSession::Unplayable(const Welcome& w) {
+std::string JoinSession::Unplayable(const Welcome& w) const {
     if (w.inputDelay < kMinInputDelay || w.inputDelay > kMaxInputDelay)
         return "input delay " + std::to_string(w.inputDelay);
+    if (config_.watch != IsWatcher(w.yourPeer)) return "machine number " + std::to_string(w.yourPeer);
+    // A watcher begins where the host's keys end; the players' may lie up
+    // to a joining reserve and an input delay beyond.
+    if (config_.watch) {
+        if (w.startTick > kMaxSessionTicks || w.historyEnds[0] != w.startTick)
+            return "start tick " + std::to_string(w.startTick);
+        for (uint8_t p = 1; p < kMaxPeers; ++p)
+            if (w.historyEnds[p] > uint64_t{w.startTick} + kJoinReserveTicks + kMaxInputLead)
+                return "keys of machine " + std::to_string(p + 1) + " up to tick " + std::to_string(w.historyEnds[p]);
+        return {};
+    }
     if (w.startTick > kMaxSessionTicks || w.startTick < kJoinReserveTicks ||
         w.historyEnds[0] > w.startTick - kJoinReserveTicks || w.historyEnds[w.yourPeer] != w.startTick)
         return "start tick " + std::to_string(w.startTick) + " (the host's keys end at " +
@@ -226,7 +240,7 @@ bool JoinSession::KeysFit(const Keys& keys) {
 void JoinSession::TakeKeys(const Keys& keys) {
     out_.lossIn.Received(keys.seq);
     out_.lossOut = keys.lossSeen;
-    if (keys.acks[me_]) {
+    if (Plays() && keys.acks[me_]) {
         out_.acked[me_] = std::max(out_.acked[me_], keys.acks[me_]->next);
         transit_ = keys.acks[me_]->transit;
     }
@@ -249,7 +263,7 @@ void JoinSession::Joined(const Message& m) {
         if (!RunFits(incoming_[history->peer], history->run)) return;
         AcceptRun(incoming_[history->peer], history->peer, history->run, -1);
     } else if (auto* list = std::get_if<PeerList>(&m.body)) {
-        if (!(list->mask & (1u << me_))) return drops_.Add(Drop::BadField);
+        if (Plays() && !(list->mask & (1u << me_))) return drops_.Add(Drop::BadField);
         for (uint8_t p = 1; p < kMaxPeers; ++p) {
             bool was = peers_.mask & (1u << p), is = list->mask & (1u << p);
             if (is && !was && p != me_) events_.emplace_back(SessionEvent::Kind::PeerJoined, p);
@@ -297,14 +311,14 @@ uint32_t JoinSession::FarewellTick(uint32_t low) const {
 }
 
 void JoinSession::SendKeys(const KeyRun& run, int delay) {
-    if (state_ != State::Joined) return;
+    if (state_ != State::Joined || !Plays()) return;
     keys_[me_].Append(run);
     ownDelay_ = static_cast<uint8_t>(std::clamp(delay, 0, kMaxInputDelay));
     pendingTicks_ += run.count;
 }
 
 void JoinSession::SendStateHash(const StateHash& hash) {
-    if (state_ != State::Joined) return;
+    if (state_ != State::Joined || !Plays()) return;
     out_.hash[me_] = hash;
     out_.hashRepeats[me_] = kHashRepeats;
 }
@@ -350,7 +364,7 @@ void JoinSession::Close() {
     if (!transport_ || !transport_->Valid()) return;
     // The host gets all this machine's keys, to hand on to the others.
     for (const uint64_t by = NowMs() + kLastKeysLimitMs;
-         state_ == State::Joined && out_.acked[me_] < keys_[me_].Length() && NowMs() < by;)
+         state_ == State::Joined && Plays() && out_.acked[me_] < keys_[me_].Length() && NowMs() < by;)
         Poll(5);
     if (state_ == State::Joined) {
         state_ = State::Ended;

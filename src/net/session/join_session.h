@@ -27,6 +27,7 @@ struct JoinConfig {
     JoinCode code;
     std::string gameVersion;
     uint32_t outageLimitMs = kOutageLimitMs;
+    bool watch = false;  // to watch the game: the host sends everyone's keys, this machine none
 };
 
 class JoinSession : public SessionSide {
@@ -43,7 +44,8 @@ public:
     // Refused: the host's reason. Failed: what went wrong.
     RefuseReason Refusal() const { return refusal_; }
     const std::string& Failure() const { return failure_; }
-    // Joined: this machine's number, the seed, the start tick.
+    // Joined: this machine's number (a watcher's, IsWatcher, if it
+    // watches), the seed, the start tick.
     const Welcome& Welcomed() const { return welcome_; }
     uint32_t Id() const { return id_; }
 
@@ -54,8 +56,10 @@ public:
     void SendKeys(const KeyRun& run, int delay);
     void SendStateHash(const StateHash& hash);
 
-    // Who is in the session, as the host last said, with their links.
+    // Who plays in the session, as the host last said, with their links;
+    // how many watch.
     std::vector<PeerInfo> Peers() const;
+    int Watchers() const { return peers_.watchers; }
     const RoundTrip& HostRoundTrip() const { return rtt_; }
     // Where the host's game stands now, in ticks, from its last pong: the
     // tick it named (half through, on average), plus half a round trip and
@@ -75,7 +79,8 @@ private:
     JoinSession(EnetHost transport, const JoinConfig& config);
     void Receive(const TransportEvent& e);
     void TakeAnswer(const Message& m);
-    static std::string Unplayable(const Welcome& welcome);
+    std::string Unplayable(const Welcome& welcome) const;
+    bool Plays() const { return me_ < kMaxPeers; }
     void Joined(const Message& m);
     bool KeysFit(const Keys& keys);
     void TakeKeys(const Keys& keys);

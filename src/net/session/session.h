@@ -14,6 +14,12 @@ namespace net {
 // others wait for it (a link that drops out for a while comes back), then
 // they play on without it.
 inline constexpr uint32_t kOutageLimitMs = 10000;
+// A player that left (or was dropped) may join again while the game is
+// under way, and gets its place back, this long after it left.
+inline constexpr uint32_t kRejoinWindowMs = 60000;
+// A player heard nothing from for this long (its keys come every few dozen
+// milliseconds) is taken for gone when a machine at its address joins.
+inline constexpr uint32_t kQuietBeforeRejoinMs = 1000;
 // A machine heard from whose keys stopped coming (the others need a tick of
 // its keys that has not come) is gone too after the outage limit: on the
 // host, a machine that answers but holds its keys back; on a joining

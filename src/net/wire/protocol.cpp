@@ -71,6 +71,7 @@ private:
 };
 
 bool ValidPeer(uint8_t p) { return p < kMaxPeers; }
+bool ValidSender(uint8_t p) { return ValidPeer(p) || IsWatcher(p); }
 
 // In a section's first byte, beside the peer: a state hash comes with it.
 constexpr uint8_t kHashFlag = 0x80;
@@ -110,6 +111,7 @@ struct BodyWriter {
     void operator()(const JoinRequest& m) {
         w.Chars(m.code);
         w.Chars(m.gameVersion);
+        w.U8(m.watch ? 1 : 0);
     }
     void operator()(const Welcome& m) {
         w.U8(m.yourPeer);
@@ -126,6 +128,7 @@ struct BodyWriter {
             w.U8(l.loss);
             w.U8(l.silentTenths);
         }
+        w.U8(m.watchers);
     }
     void operator()(const Keys& m) {
         w.U16(m.seq);
@@ -220,8 +223,10 @@ std::optional<Body> ReadBody(Type type, Reader& r, Drop& why) {
     switch (type) {
         case Type::JoinRequest: {
             JoinRequest m{r.Chars<kCodeChars>(), r.Chars<kVersionChars>()};
+            const uint8_t watch = r.U8();
             if (r.Overrun()) break;
-            if (!CodeChars(m.code) || !VersionChars(m.gameVersion)) return std::nullopt;
+            if (!CodeChars(m.code) || !VersionChars(m.gameVersion) || watch > 1) return std::nullopt;
+            m.watch = watch == 1;
             return m;
         }
         case Type::Welcome: {
@@ -232,7 +237,7 @@ std::optional<Body> ReadBody(Type type, Reader& r, Drop& why) {
             m.inputDelay = r.U8();
             for (uint32_t& end : m.historyEnds) end = r.U32();
             if (r.Overrun()) break;
-            if (m.yourPeer == 0 || !ValidPeer(m.yourPeer)) return std::nullopt;
+            if (m.yourPeer == 0 || !ValidSender(m.yourPeer)) return std::nullopt;
             return m;
         }
         case Type::Refuse: {
@@ -249,8 +254,9 @@ std::optional<Body> ReadBody(Type type, Reader& r, Drop& why) {
                 l.loss = r.U8();
                 l.silentTenths = r.U8();
             }
+            m.watchers = r.U8();
             if (r.Overrun()) break;
-            if ((m.mask & 1) == 0 || (m.mask >> kMaxPeers) != 0) return std::nullopt;
+            if ((m.mask & 1) == 0 || (m.mask >> kMaxPeers) != 0 || m.watchers > kMaxWatchers) return std::nullopt;
             return m;
         }
         case Type::Keys: {
@@ -361,7 +367,7 @@ Decoded Decode(std::span<const uint8_t> bytes) {
     m.peer = r.U8();
     // Only a join request comes from a machine without a number.
     bool joining = static_cast<Type>(type) == Type::JoinRequest;
-    if (joining ? (m.peer != kNoPeer || m.session != 0) : !ValidPeer(m.peer)) return {std::nullopt, Drop::BadField};
+    if (joining ? (m.peer != kNoPeer || m.session != 0) : !ValidSender(m.peer)) return {std::nullopt, Drop::BadField};
     Drop why = Drop::BadLength;
     std::optional<Body> body = ReadBody(static_cast<Type>(type), r, why);
     if (!body) return {std::nullopt, why};
@@ -378,9 +384,13 @@ std::string_view Describe(RefuseReason reason) {
         case RefuseReason::Full: return "the session is full (four machines)";
         case RefuseReason::ProtocolVersion: return "different network protocol version";
         case RefuseReason::GameVersion: return "different game version";
-        case RefuseReason::NotJoinable: return "the game has left the menu; join before a match starts";
+        case RefuseReason::NotJoinable:
+            return "the game has left the menu; join before a match starts, or watch it with --watch";
         case RefuseReason::Guessing:
             return "too many wrong join codes from this address; check the code and try again in a minute";
+        case RefuseReason::PlaceGone:
+            return "the game is under way, and the place of the machine that left waits for it no longer";
+        case RefuseReason::NoRoomToWatch: return "no room for more machines to watch (sixteen)";
     }
     return "refused";
 }

@@ -25,7 +25,7 @@
 
 namespace net {
 
-inline constexpr uint8_t kProtocolVersion = 3;
+inline constexpr uint8_t kProtocolVersion = 4;
 inline constexpr std::array<uint8_t, 2> kMagic{'Z', 'K'};
 inline constexpr std::size_t kHeaderBytes = 9;
 // Every datagram fits a path of 576-byte IP packets (60 bytes of IP header
@@ -37,6 +37,11 @@ inline constexpr std::size_t kMaxPacketBytes = 480;
 
 inline constexpr int kMaxPeers = 4;       // peer 0 is the host
 inline constexpr uint8_t kNoPeer = 0xFF;  // a joiner before it has a number
+// Machines that watch have the numbers after the players': they send no
+// keys, so no stream of keys is theirs.
+inline constexpr uint8_t kFirstWatcher = kMaxPeers;
+inline constexpr int kMaxWatchers = 16;
+inline bool IsWatcher(uint8_t peer) { return peer >= kFirstWatcher && peer < kFirstWatcher + kMaxWatchers; }
 // Keystrokes one machine may add in one tick; far more than fingers type.
 inline constexpr int kMaxKeysPerTick = 8;
 // The ticks one run of keys may span (its count is 16 bits on the wire).
@@ -63,8 +68,10 @@ enum class RefuseReason : uint8_t {
     GameVersion,
     NotJoinable,  // the game is past its menu
     Guessing,     // too many wrong codes from that address lately
+    PlaceGone,    // the game is under way, and the place of a machine that left waits no longer
+    NoRoomToWatch,
 };
-inline constexpr uint8_t kLastRefuseReason = static_cast<uint8_t>(RefuseReason::Guessing);
+inline constexpr uint8_t kLastRefuseReason = static_cast<uint8_t>(RefuseReason::NoRoomToWatch);
 
 enum class LeaveReason : uint8_t {
     Quit = 1,      // the player ended the game on that machine
@@ -103,10 +110,11 @@ struct StateHash {
 struct JoinRequest {
     std::array<char, kCodeChars> code{};
     std::array<char, kVersionChars> gameVersion{};  // zero-padded
+    bool watch = false;                             // to watch, not to play
     bool operator==(const JoinRequest&) const = default;
 };
 struct Welcome {
-    uint8_t yourPeer = 0;
+    uint8_t yourPeer = 0;  // a player's number, or a watcher's
     uint32_t seed = 0;
     uint32_t startTick = 0;
     uint8_t inputDelay = 0;  // the host's, when it took this machine in
@@ -130,6 +138,7 @@ struct LinkState {
 struct PeerList {
     uint8_t mask = 0;  // bit p: peer p is connected
     std::array<LinkState, kMaxPeers> links{};
+    uint8_t watchers = 0;  // how many machines watch
     bool operator==(const PeerList&) const = default;
 };
 // What a machine has of a stream of keys: every tick before `next`; and the

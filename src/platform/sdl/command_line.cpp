@@ -33,7 +33,22 @@ std::string SizeText(WindowSize size) { return std::to_string(size.width) + "x" 
 // recording alone.
 std::string NetworkConflicts(const Options& o) {
     if (o.hostPort && o.join) return "--host and --join cannot be used together";
-    if ((o.hostPort || o.join) && !o.replay.empty()) return "--replay cannot be used in a network session";
+    if (o.watch && (o.hostPort || o.join)) return "--watch cannot be used with --host or --join";
+    if ((o.hostPort || o.join || o.watch) && !o.replay.empty()) return "--replay cannot be used in a network session";
+    return {};
+}
+
+// --join and --watch: "HOST[:PORT]" and a join code.
+std::string ReadTarget(std::string_view option, std::span<const std::string_view> values,
+                       std::optional<JoinTarget>& out) {
+    auto target = ParseJoinAddress(values[0]);
+    if (!target)
+        return std::string(option) + ": '" + std::string(values[0]) +
+               "' is not HOST or HOST:PORT, for example 192.168.1.20:7070";
+    if (!net::JoinCode::Parse(values[1]))
+        return std::string(option) + ": '" + std::string(values[1]) + "' is not a join code, for example K7QZ-M2XA";
+    target->code = values[1];
+    out = std::move(target);
     return {};
 }
 
@@ -93,14 +108,13 @@ constexpr OptionRow kOptions[] = {
      }},
     {"--join", 0, "HOST[:PORT] CODE", 2, 0, "play in the network session of HOST, with its join code",
      [](Options& o, std::span<const std::string_view> values) {
-         auto target = ParseJoinAddress(values[0]);
-         if (!target)
-             return "--join: '" + std::string(values[0]) + "' is not HOST or HOST:PORT, for example 192.168.1.20:7070";
-         if (!net::JoinCode::Parse(values[1]))
-             return "--join: '" + std::string(values[1]) + "' is not a join code, for example K7QZ-M2XA";
-         target->code = values[1];
-         o.join = std::move(target);
-         return NetworkConflicts(o);
+         const std::string error = ReadTarget("--join", values, o.join);
+         return error.empty() ? NetworkConflicts(o) : error;
+     }},
+    {"--watch", 0, "HOST[:PORT] CODE", 2, 0, "watch the network session of HOST, with its join code, at any time",
+     [](Options& o, std::span<const std::string_view> values) {
+         const std::string error = ReadTarget("--watch", values, o.watch);
+         return error.empty() ? NetworkConflicts(o) : error;
      }},
 };
 

@@ -23,7 +23,8 @@ struct WindowSize {
 inline constexpr WindowSize kSmallestWindow{320, 240};
 inline constexpr WindowSize kLargestWindow{7680, 4320};
 
-// Where --join goes: a machine's name or address, its port, the join code.
+// Where --join and --watch go: a machine's name or address, its port, the
+// join code.
 struct JoinTarget {
     std::string host;
     uint16_t port = 0;
@@ -44,6 +45,7 @@ struct Options {
     std::string replay;                // show this recording instead of taking keys
     std::optional<uint16_t> hostPort;  // --host: open a network session on this port
     std::optional<JoinTarget> join;    // --join: play in another machine's session
+    std::optional<JoinTarget> watch;   // --watch: watch another machine's session
 };
 
 struct ParsedCommandLine {

@@ -67,9 +67,12 @@ std::vector<net::PeerInfo> Peers() { return gSession->host ? gSession->host->Pee
 
 uint8_t Me() { return gSession->host ? 0 : gSession->join->Welcomed().yourPeer; }
 
-// Who is in the session, with each one's round trip to the host.
+int Watchers() { return gSession->host ? gSession->host->Watchers() : gSession->join->Watchers(); }
+
+// Who is in the session, with each one's round trip to the host, and how
+// many watch.
 std::string Members() {
-    std::string text;
+    std::string text = net::IsWatcher(Me()) ? "watching: " : "";
     for (const net::PeerInfo& p : Peers()) {
         if (!text.empty()) text += ", ";
         text += MachineName(p.peer);
@@ -80,6 +83,7 @@ std::string Members() {
         else if (rtt)
             text += " (" + std::to_string(rtt) + " ms)";
     }
+    if (const int watchers = Watchers(); watchers > 0) text += ", " + std::to_string(watchers) + " watching";
     return text;
 }
 
@@ -104,6 +108,7 @@ void Refresh() {
     gSession->title = "ZELKO - " + (gSession->waiting.empty() ? members : gSession->waiting);
     std::string who;
     for (const net::PeerInfo& p : Peers()) who += MachineName(p.peer) + ",";
+    who += std::to_string(Watchers());
     if (who != gSession->members) {
         gSession->members = who;
         std::fprintf(stderr, "zelko: in the session: %s\n", members.c_str());
@@ -129,19 +134,19 @@ std::string Host(const Options& options, std::function<bool()> joinable) {
     return {};
 }
 
-std::string Join(const Options& options) {
-    const JoinTarget& target = *options.join;
+std::string Join(const JoinTarget& target, bool watch) {
     const std::optional<net::JoinCode> code = net::JoinCode::Parse(target.code);
     if (!code) return "'" + target.code + "' is not a join code";
     std::string error;
-    std::optional<net::JoinSession> session =
-        net::JoinSession::Start({target.host, target.port, *code, std::string(record::kGameVersion)}, error);
+    std::optional<net::JoinSession> session = net::JoinSession::Start(
+        {target.host, target.port, *code, std::string(record::kGameVersion), net::kOutageLimitMs, watch}, error);
     if (!session) return error;
     // The session gives up by itself when the host does not answer in time.
     while (session->GetState() == net::JoinSession::State::Joining) session->Poll(10);
     const std::string where = target.host + ":" + std::to_string(target.port);
     if (session->GetState() == net::JoinSession::State::Refused)
-        return where + " refused to let this machine join: " + std::string(net::Describe(session->Refusal()));
+        return where + " refused to let this machine " + (watch ? "watch: " : "join: ") +
+               std::string(net::Describe(session->Refusal()));
     if (session->GetState() != net::JoinSession::State::Joined) return where + ": " + session->Failure();
     gSession->join.emplace(std::move(*session));
     const net::Welcome& welcome = gSession->join->Welcomed();
@@ -150,7 +155,10 @@ std::string Join(const Options& options) {
     // Its link is measured by now: the delay fits it from the first key.
     gSession->inputDelay = gSession->link->WantedDelay();
     gSession->startOfDayMicros = welcome.seed * kMicrosPerHundredth % kMicrosPerDay;
-    std::printf("Joined the network game at %s as %s.\n", where.c_str(), MachineName(welcome.yourPeer).c_str());
+    if (watch)
+        std::printf("Watching the network game at %s.\n", where.c_str());
+    else
+        std::printf("Joined the network game at %s as %s.\n", where.c_str(), MachineName(welcome.yourPeer).c_str());
     std::fflush(stdout);
     return {};
 }
@@ -158,9 +166,11 @@ std::string Join(const Options& options) {
 }  // namespace
 
 std::string Start(const Options& options, std::function<bool()> joinable) {
-    if (!options.hostPort && !options.join) return {};
+    if (!options.hostPort && !options.join && !options.watch) return {};
     gSession = new Session;  // lives until the program ends
-    std::string error = options.hostPort ? Host(options, std::move(joinable)) : Join(options);
+    std::string error = options.hostPort ? Host(options, std::move(joinable))
+                        : options.join   ? Join(*options.join, false)
+                                         : Join(*options.watch, true);
     if (!error.empty()) {
         delete gSession;
         gSession = nullptr;

@@ -36,7 +36,7 @@ std::string StartRecorder(const Options& options) {
         const auto existing = options.recordOverwrite ? record::RecordingTarget::Existing::Replace
                                                       : record::RecordingTarget::Existing::Refuse;
         if (std::string error = record::StartRecordingTo(options.record, existing); !error.empty()) return error;
-        if (!options.hostPort && !options.join) CatchEndingSignals();
+        if (!options.hostPort && !options.join && !options.watch) CatchEndingSignals();
     }
     if (options.replay.empty()) return {};
     return record::StartReplayFrom(options.replay);
