@@ -53,6 +53,12 @@ Options Joining(const char* host, uint16_t port, const char* code) {
     return o;
 }
 
+Options Watching(const char* host, uint16_t port, const char* code) {
+    Options o;
+    o.watch = platform::sdl::JoinTarget{host, port, code};
+    return o;
+}
+
 TEST(CommandLine, ParsesEveryOptionAndNamesWhatIsWrong) {
     const Options none;
     const Case cases[] = {
@@ -137,6 +143,15 @@ TEST(CommandLine, ParsesEveryOptionAndNamesWhatIsWrong) {
         {{"--host", "--join", "h", "ABCD-EFGH"}, none, "--host and --join cannot be used together"},
         {{"--replay", "s.zrec", "--host"}, none, "--replay cannot be used in a network session"},
         {{"--join", "h", "ABCD-EFGH", "--replay", "s.zrec"}, none, "--replay cannot be used in a network session"},
+        {{"--watch", "game-box.lan:9000", "abcdefgh"}, Watching("game-box.lan", 9000, "abcdefgh"), ""},
+        {{"--watch", "h"}, none, "'--watch' needs HOST[:PORT] CODE"},
+        {{"--watch", "$(reboot)", "ABCD-EFGH"}, none, "--watch: '$(reboot)' is not HOST or HOST:PORT"},
+        {{"--watch", "h", "ABCD-EFG"}, none, "--watch: 'ABCD-EFG' is not a join code"},
+        {{"--join", "h", "ABCD-EFGH", "--watch", "h", "ABCD-EFGH"},
+         none,
+         "--watch cannot be used with --host or --join"},
+        {{"--watch", "h", "ABCD-EFGH", "--host"}, none, "--watch cannot be used with --host or --join"},
+        {{"--watch", "h", "ABCD-EFGH", "--replay", "s.zrec"}, none, "--replay cannot be used in a network session"},
     };
     for (const auto& c : cases) {
         std::vector<const char*> argv{"zelko"};
@@ -165,8 +180,9 @@ TEST(CommandLine, ParsesEveryOptionAndNamesWhatIsWrong) {
 
 TEST(CommandLine, HelpNamesEveryOptionTheKeysAndTheExitCodes) {
     const std::string help = platform::sdl::HelpText();
-    for (const char* part : {"--help", "--version", "--fullscreen", "--window WIDTHxHEIGHT", "Keys:", "F12",
-                             "Alt+Enter", "Exit status:", "  2 ", "--host [PORT]", "--join HOST[:PORT] CODE", "  3 "})
+    for (const char* part :
+         {"--help", "--version", "--fullscreen", "--window WIDTHxHEIGHT", "Keys:", "F12", "Alt+Enter",
+          "Exit status:", "  2 ", "--host [PORT]", "--join HOST[:PORT] CODE", "--watch HOST[:PORT] CODE", "  3 "})
         EXPECT_NE(help.find(part), std::string::npos) << part;
 }
 
