@@ -72,7 +72,7 @@ int Watchers() { return gSession->host ? gSession->host->Watchers() : gSession->
 // Who is in the session, with each one's round trip to the host, and how
 // many watch.
 std::string Members() {
-    std::string text = net::IsWatcher(Me()) ? "watching: " : "";
+    std::string text;
     for (const net::PeerInfo& p : Peers()) {
         if (!text.empty()) text += ", ";
         text += MachineName(p.peer);
@@ -84,7 +84,7 @@ std::string Members() {
             text += " (" + std::to_string(rtt) + " ms)";
     }
     if (const int watchers = Watchers(); watchers > 0) text += ", " + std::to_string(watchers) + " watching";
-    return text;
+    return net::IsWatcher(Me()) ? "watching: " + text : text;
 }
 
 // The terminal hears at once what the session tells the player (a machine

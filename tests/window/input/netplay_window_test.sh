@@ -4,10 +4,13 @@
 #     titles name the session;
 #  2. keys typed into the joining window only: P starts the match in both,
 #     Left sends the bottom bat off to the left in both;
-#  3. at the round's end both windows show the very same still picture;
+#  3. a third window comes to watch the match under way (--watch): its
+#     title and the host's say so; at the round's end all three windows show
+#     the very same still picture;
 #  4. there, waiting for a key, SIGTERM ends the joining machine's game at
 #     once with its farewell and exit code 0, and the host is told;
-#  5. closing the host's window ends its game with a farewell, exit code 0;
+#  5. closing the host's window ends its game with a farewell, exit code 0,
+#     and the watching one's with it;
 #  6. both machines' recordings replay headless to the same scores.
 # Usage: netplay_window_test.sh BUILD-DIR
 here=$(cd "$(dirname "$0")" && pwd)
@@ -15,9 +18,10 @@ source "$here/../window_lib.sh" "$@"
 
 [ -x "$build/zelko-replay" ] || fail "$build/zelko-replay is missing"
 
-host_pid="" join_pid="" host_win="" join_win=""
+host_pid="" join_pid="" watch_pid="" host_win="" join_win="" watch_win=""
 as_host() { game_pid=$host_pid win=$host_win; }
 as_join() { game_pid=$join_pid win=$join_win; }
+as_watch() { game_pid=$watch_pid win=$watch_win; }
 title() { xdotool getwindowname "$1" 2>/dev/null; }
 
 # The window a game opened, found by its process; side by side, so that the
@@ -92,12 +96,29 @@ moved_left() {
 wait_for 5 moved_left || fail "the bottom bat did not go left in both (from $start_host and $start_join)"
 pass "Left in the joining window moved the bottom bat in both: $start_host -> $(bat_in host) and $start_join -> $(bat_in join)"
 
-# --- 3. the same picture at the round's end ------------------------------------
+# --- 3. a third window watches; the same picture at the round's end ------------
+(cd "$build" && exec ./zelko --watch "127.0.0.1:$port" "$code" --window 600x450) \
+    </dev/null >"$work/watch.out" 2>"$work/watch.err" &
+watch_pid=$!
+other_pids="$host_pid $join_pid $watch_pid"
+wait_for 20 eval 'watch_win=$(find_window "$watch_pid")' || fail "no watching window: $(cat "$work/watch.err")"
+xdotool windowmove "$watch_win" 0 500
+grep -qx "Watching the network game at 127.0.0.1:$port." "$work/watch.out" ||
+    fail "no watching message: $(cat "$work/watch.out")"
+wait_for 10 eval '[[ "$(title "$watch_win")" == "ZELKO - watching: host, machine 2"*", 1 watching" ]]' ||
+    fail "the watching title does not say so: $(title "$watch_win")"
+wait_for 10 eval '[[ "$(title "$host_win")" == *", 1 watching" ]]' ||
+    fail "the host's title does not count the watcher: $(title "$host_win")"
+pass "a third window watches the match under way: '$(title "$watch_win")'; the host's '$(title "$host_win")'"
+
 last=still2
-wait_for 60 both picture_still || fail "the round did not end in a still picture in both windows"
-"$helper" differ "$work/host-still2.ppm" "$work/join-still2.ppm" 0 0 319 199 >"$work/check" &&
-    fail "the two windows show different pictures at the round's end"
-pass "both windows show the same still picture at the round's end"
+all_three() { both "$@" && as_watch && "$@" && cp "$work/$last.ppm" "$work/watch-$last.ppm"; }
+wait_for 60 all_three picture_still || fail "the round did not end in a still picture in all three windows"
+for other in join watch; do
+    "$helper" differ "$work/host-still2.ppm" "$work/$other-still2.ppm" 0 0 319 199 >"$work/check" &&
+        fail "the host's and the $other window show different pictures at the round's end"
+done
+pass "all three windows show the same still picture at the round's end"
 
 # --- 4. SIGTERM in the round's end wait ends the joining game at once -------
 # ended_well NAME PID OUT SECONDS: the game ends within SECONDS with exit code
@@ -113,7 +134,7 @@ ended_well() {
 }
 kill -TERM "$join_pid"
 ended_well "the joining machine, on SIGTERM while waiting for a key," "$join_pid" "$work/join.out" 2
-other_pids="$host_pid"
+other_pids="$host_pid $watch_pid"
 wait_for 5 grep -q "machine 2 left: quit" "$work/err" || fail "the host was not told: $(cat "$work/err")"
 kill -0 "$host_pid" 2>/dev/null || fail "the host's game ended with the other machine's"
 pass "the host was told: $(grep "machine 2 left" "$work/err")"
@@ -122,6 +143,7 @@ pass "the host was told: $(grep "machine 2 left" "$work/err")"
 as_host
 close_window
 ended_well "the host" "$host_pid" "$work/out" 15
+ended_well "the watching machine, with the host," "$watch_pid" "$work/watch.out" 15
 other_pids="" game_pid=""
 
 # --- 6. both recordings replay to the same scores ------------------------------
