@@ -81,7 +81,11 @@ half_open() {
 # --- A joined machine floods state hashes ----------------------------------
 # It sends hashes for ever new ticks as fast as its transport takes them:
 # the host and the honest machine keep no more than a fixed few of them.
+# Under AddressSanitizer, freed memory is held back for a while to catch
+# late uses; for the memory figures to mean anything it is reused at once.
 hash_flood() {
+    local ASAN_OPTIONS="quarantine_size_mb=0:thread_local_quarantine_size_kb=0${ASAN_OPTIONS:+:$ASAN_OPTIONS}"
+    export ASAN_OPTIONS
     port=$((port + 1))
     start host "$peer" --host $port $code --wait-for 2 --key 30000:q --limit 60
     sleep 0.3
