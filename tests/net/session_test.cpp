@@ -192,9 +192,14 @@ TEST(NetWatch, SixteenWatchersComeAtAnyTimeAndGetEveryonesKeys) {
     lan.JoinAll(1);
     lan.host->SetJoinable(false);
     auto answered = [&](int i) { return lan.joiners[i]->GetState() != State::Joining; };
+    // A few at a time: the host lets one address have only a few
+    // connections that have not joined yet.
     std::vector<int> watchers;
-    for (int i = 0; i < kMaxWatchers; ++i) watchers.push_back(lan.StartJoin("K7QZ-M2XA", kVersion, 0, true));
-    ASSERT_TRUE(lan.PumpUntil([&] { return std::all_of(watchers.begin(), watchers.end(), answered); }, 5000));
+    while (watchers.size() < kMaxWatchers) {
+        for (int i = 0; i < kUnadmittedPerAddress; ++i)
+            watchers.push_back(lan.StartJoin("K7QZ-M2XA", kVersion, 0, true));
+        ASSERT_TRUE(lan.PumpUntil([&] { return std::all_of(watchers.begin(), watchers.end(), answered); }, 3000));
+    }
     std::set<int> numbers;
     for (int w : watchers) {
         ASSERT_EQ(lan.joiners[w]->GetState(), State::Joined) << lan.joiners[w]->Failure();
