@@ -116,14 +116,15 @@ told() { grep -qF -- "$3" "$work/$1.$2.out" || fail "$1: machine $(($2 + 1)) did
 # steady NAME COUNT: over each machine's stats window, the game stood still
 # waiting for the others at most 2 % of the time (a busy test machine may
 # wake a process late now and then; a lost datagram held the old transport
-# up for its resend, half the time at a tenth lost).
+# up for its resend, half the time at a tenth lost). The sanitized build
+# (ZELKO_SANITIZED) only shows the figures: its pace is not the game's.
 steady() {
     local name=$1 count=$2 n
     for ((n = 0; n < count; n++)); do
         local seconds stalled stalls
         seconds=$(stat "$name" "$n" seconds) stalled=$(stat "$name" "$n" stalled) stalls=$(stat "$name" "$n" stalls)
         [ -n "$seconds" ] || fail "$name: machine $((n + 1)) printed no figures"
-        awk -v s="$seconds" -v w="$stalled" 'BEGIN { exit !(w <= 0.02 * s) }' ||
+        [ -n "${ZELKO_SANITIZED:-}" ] || awk -v s="$seconds" -v w="$stalled" 'BEGIN { exit !(w <= 0.02 * s) }' ||
             fail "$name: machine $((n + 1)) stood still $stalled s of $seconds s ($stalls stalls)"
         echo "    $name: machine $((n + 1)): $stalls stalls, $stalled s of $seconds s, input delay $(stat "$name" "$n" delay)"
     done
