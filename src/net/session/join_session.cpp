@@ -115,8 +115,10 @@ void JoinSession::Poll(uint32_t timeoutMs) {
         for (uint8_t p = 0; p < kMaxPeers; ++p)
             if (p != me_ && ((peers_.mask & (1u << p)) || owed_[p] > 0))
                 acks[p] = Ack{incoming_[p].stream.Next(), incoming_[p].Transit()};
-        const Offer mine{me_, ownDelay_, Plays() ? &keys_[me_] : nullptr};
-        SendKeysTo(transport_->Server(), out_, acks, std::span(&mine, Plays() ? 1 : 0));
+        // A watcher's message only says what it has.
+        std::vector<Offer> mine;
+        if (Plays()) mine.push_back({me_, ownDelay_, &keys_[me_]});
+        SendKeysTo(transport_->Server(), out_, acks, mine);
         pendingTicks_ = 0;
     }
     transport_->Flush();
