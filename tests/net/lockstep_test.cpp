@@ -61,7 +61,7 @@ SessionEvent HostEnded(uint32_t atTick, bool outOfStep) {
     return e;
 }
 
-TEST(Lockstep, EndsOutOfStepWhenAnotherMachineFoundIt) {
+TEST(NetLockstep, EndsOutOfStepWhenAnotherMachineFoundIt) {
     constexpr uint32_t kHostEnd = 50;
     struct Case {
         const char* name;
