@@ -156,17 +156,12 @@ std::string WriteFileAtomically(const std::string& path, const std::vector<uint8
     return {};
 }
 
-std::string UserRecordingsFolder() {
-    if (const char* data = std::getenv("XDG_DATA_HOME"); data && data[0] == '/')
-        return std::string(data) + "/zelko/recordings";
-    if (const char* home = std::getenv("HOME"); home && home[0] == '/')
-        return std::string(home) + "/.local/share/zelko/recordings";
-    return {};
-}
-
 std::string KeepElsewhere(const std::string& name, const std::vector<uint8_t>& bytes) {
     std::vector<std::string> folders;
-    if (std::string user = UserRecordingsFolder(); !user.empty()) folders.push_back(std::move(user));
+    if (const char* data = std::getenv("XDG_DATA_HOME"); data && data[0] == '/')
+        folders.push_back(std::string(data) + "/zelko/recordings");
+    else if (const char* home = std::getenv("HOME"); home && home[0] == '/')
+        folders.push_back(std::string(home) + "/.local/share/zelko/recordings");
     const char* tmp = std::getenv("TMPDIR");
     folders.push_back(tmp && tmp[0] == '/' ? tmp : "/tmp");
     const std::string base = name.substr(name.find_last_of('/') + 1);

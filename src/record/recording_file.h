@@ -71,16 +71,12 @@ private:
 // a short recording's worth.
 inline constexpr std::size_t kStartupWriteBytes = 4096;
 
-// The user's folder for recordings the game keeps by itself:
-// $XDG_DATA_HOME/zelko/recordings, else ~/.local/share/zelko/recordings;
-// empty when neither variable names an absolute path.
-std::string UserRecordingsFolder();
-
 // Keeps a recording that has no place of its own (or cannot be written to
-// it) under a new name in the user's recordings folder, else in the
-// temporary folder: the last part of `name`, or, when that is taken, the
-// same with -2, -3 ... before its extension. Never replaces a file. The
-// path written, or empty.
+// it) under a new name in the user's data folder
+// ($XDG_DATA_HOME/zelko/recordings, else ~/.local/share/zelko/recordings),
+// else in the temporary folder: the last part of `name`, or, when that is
+// taken, the same with -2, -3 ... before its extension. Never replaces a
+// file. The path written, or empty.
 std::string KeepElsewhere(const std::string& name, const std::vector<uint8_t>& bytes);
 
 // The size and CRC-32 of a ZELKO.PIC (kMissing when it cannot be read).

@@ -1,9 +1,10 @@
 // --compare: two recordings of one game (the machines of a network game, say)
-// replayed one after the other, each with the ZELKO.PIC it names, since
-// the game and the headless host are one per process. The first pass keeps the state hash of every frame of A
-// (8 bytes a frame: 2.4 MB for an hour's game); the second replays B
-// against them and stops at the first frame that differs; the third replays
-// A to that frame, and the two states are told apart field by field.
+// replayed one after the other, each with the ZELKO.PIC it names, since the
+// game and the headless host are one per process. The first pass keeps the
+// state hash of every frame of A (8 bytes a frame: 2.4 MB for an hour's
+// game); the second replays B against them and stops at the first frame
+// that differs; the third replays A to that frame, and the two states are
+// told apart field by field.
 #include <chrono>
 #include <cstdio>
 #include <functional>
