@@ -34,7 +34,7 @@ start() {
 
 # host NAME: a host on a free port; $port and $code for the others.
 host() {
-    for try in 1 2 3 4 5; do
+    for _ in 1 2 3 4 5; do
         port=$((20000 + RANDOM % 20000))
         start "$1" "$work/plain" --host "$port"
         wait_for 10 grep -q "join code" "$work/$1.out" && break
@@ -42,6 +42,27 @@ host() {
     done
     code=$(grep -o '[0-9A-Z]\{4\}-[0-9A-Z]\{4\}' "$work/$1.out" | head -n1)
     [ -n "$code" ] || fail "$1 did not open a session: $(cat "$work/$1.err")"
+}
+
+# window_of NAME: the window of that machine's game, as $win.
+window_of() {
+    win=$(eval "xdotool search --all --pid \$${1}_pid --name '^ZELKO'" 2>/dev/null | head -n1)
+    [ -n "$win" ]
+}
+
+# shows_menu NAME: the machine's window comes up and shows the menu.
+shows_menu() {
+    wait_for 20 window_of "$1" || fail "no window of $1: $(cat "$work/$1.err")"
+    game_pid=$(eval "echo \$${1}_pid")
+    wait_for 40 menu_shown || fail "$1 does not show the menu"
+    game_pid=""
+}
+
+# session HOST JOINING: a host and a machine that joins it, both in the menu.
+session() {
+    host "$1"
+    start "$2" "$work/plain" --join "127.0.0.1:$port" "$code"
+    shows_menu "$2"
 }
 
 # ends NAME SECONDS CODE: the machine ends within SECONDS with exit code CODE.
@@ -70,11 +91,7 @@ printf "\\$(printf %03o $((old ^ 1)))" | dd of="$work/odd/ZELKO.PIC" bs=1 seek="
 
 # --- 1. out of step ------------------------------------------------------------
 host host
-wait_for 20 eval 'win=$(xdotool search --all --pid "$host_pid" --name "^ZELKO" | head -n1); [ -n "$win" ]' ||
-    fail "no host window"
-game_pid=$host_pid
-wait_for 40 menu_shown || fail "the host does not show the menu"
-game_pid=""
+shows_menu host
 start agreeing "$work/plain" --join "127.0.0.1:$port" "$code" --record "$work/agreeing.zrec"
 wait_for 20 grep -qx "Joined the network game at 127.0.0.1:$port as machine 2." "$work/agreeing.out" ||
     fail "machine 2 did not join: $(cat "$work/agreeing.err")"
@@ -128,13 +145,8 @@ pass "the host's and machine 2's games agree: $(grep "^no difference" "$work/com
 cd "$work" || fail "no $work"
 
 # --- 2. the host closes its window ------------------------------------------------
-host host2
-start join2 "$work/plain" --join "127.0.0.1:$port" "$code"
-wait_for 20 eval 'win=$(xdotool search --all --pid "$join2_pid" --name "^ZELKO" | head -n1); [ -n "$win" ]' ||
-    fail "no joining window: $(cat "$work/join2.err")"
-game_pid=$join2_pid
-wait_for 40 menu_shown || fail "the joining machine does not show the menu"
-win=$(xdotool search --all --pid "$host2_pid" --name "^ZELKO" | head -n1)
+session host2 join2
+window_of host2
 game_pid=$host2_pid
 close_window
 game_pid=""
@@ -147,13 +159,7 @@ grep -qx "zelko: the network game is over: the host ended the session" "$work/jo
 pass "the host closed its window: both ended with exit code 0 and kept nothing"
 
 # --- 3. the host dies ----------------------------------------------------------------
-host host3
-start join3 "$work/plain" --join "127.0.0.1:$port" "$code"
-wait_for 20 eval 'win=$(xdotool search --all --pid "$join3_pid" --name "^ZELKO" | head -n1); [ -n "$win" ]' ||
-    fail "no joining window: $(cat "$work/join3.err")"
-game_pid=$join3_pid
-wait_for 40 menu_shown || fail "the joining machine does not show the menu"
-game_pid=""
+session host3 join3
 kill -KILL "$host3_pid"
 wait "$host3_pid" 2>/dev/null
 ends join3 20 3
