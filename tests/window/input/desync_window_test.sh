@@ -100,9 +100,10 @@ wait_for 10 grep -q "in the session: host (you), machine 2" "$work/host.err" ||
     fail "the host does not name machine 2: $(cat "$work/host.err")"
 start odd "$work/odd" --join "127.0.0.1:$port" "$code"
 for m in host agreeing odd; do ends "$m" 30 3; done
-# The host finds it, or machine 3 finds it first and leaves saying so.
-grep -qx "zelko: the network game is over: \(out of step with machine 3 at tick [0-9]*\|machine 3 left: the games went out of step\)" \
-    "$work/host.err" || fail "the host does not name machine 3: $(cat "$work/host.err")"
+# The host finds it, or another machine finds it first and leaves saying so
+# (machine 2 compares its game with machine 3's too).
+grep -qx "zelko: the network game is over: \(out of step with machine 3 at tick [0-9]*\|machine [23] left: the games went out of step\)" \
+    "$work/host.err" || fail "the host was not told the games went out of step: $(cat "$work/host.err")"
 for m in agreeing odd; do
     grep -q "^zelko: the network game is over: .*out of step" "$work/$m.err" ||
         fail "$m was not told the games went out of step: $(cat "$work/$m.err")"
