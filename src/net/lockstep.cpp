@@ -101,6 +101,7 @@ void Lockstep::Take(const SessionEvent& e) {
             break;
         }
         case Kind::Ended:
+            outOfStep_ = outOfStep_ || e.outOfStep;
             if (e.hostQuit && e.until > next_) {
                 hostEnd_ = e.until;
                 hostEndWhy_ = e.why;
@@ -120,6 +121,16 @@ void Lockstep::Left(const Leave& leave) {
     s.left = true;
     s.owed = std::max(s.owed, leave.endTick);
     const std::string who = Machine(leave.peer);
+    // It left because its game went out of step with another's: the host
+    // ends the session as if it had found so itself, so that every machine
+    // stops and keeps its recording.
+    if (leave.reason == LeaveReason::Desync && me_ == 0) {
+        if (ended_.empty()) {
+            ended_ = who + " left: " + std::string(Describe(leave.reason));
+            outOfStep_ = true;
+        }
+        return;
+    }
     const bool silent = leave.reason == LeaveReason::Silent;
     const std::string after = " for " + Seconds(leave.silentTenths / 10.0) + "; playing on without it";
     if (!silent && leave.reason != LeaveReason::KeysMissing)

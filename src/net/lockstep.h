@@ -100,7 +100,8 @@ public:
     const std::string& Ended() const { return ended_; }
     // The host left: the game ends the way a closed window ends it.
     bool HostLeft() const { return hostLeft_; }
-    // It ended because this machine's game and another's went out of step.
+    // It ended because two machines' games went out of step: this one's and
+    // another's, or, as the host told this machine, the host's and another's.
     bool OutOfStep() const { return outOfStep_; }
     // While this machine has waited a second or more for another: whose
     // keys, and what is known of its link; empty otherwise.

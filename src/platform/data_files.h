@@ -7,6 +7,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace platform {
 
@@ -27,5 +28,10 @@ std::string InstalledDataFolderOf(const std::string& programFolder);
 // then `missing`, when given, is one line naming the places looked in.
 std::string FindDataFileIn(std::string_view name, const std::string& programFolder, const std::string& installed,
                            std::string* missing);
+// The path of `name` in every one of those places that has an entry, in
+// the rule's order: for a tool that looks past the first (the replay tool,
+// for the ZELKO.PIC a recording names).
+std::vector<std::string> FindDataFilesIn(std::string_view name, const std::string& programFolder,
+                                         const std::string& installed);
 
 }  // namespace platform

@@ -15,4 +15,10 @@ TimeOfDay LocalTimeOfDay() {
             static_cast<uint16_t>(now.tv_nsec / kNanosPerHundredth)};
 }
 
+std::string DateTimeStamp(const std::tm& when) {
+    char text[64];
+    std::strftime(text, sizeof text, "%Y-%m-%d-%H%M%S", &when);
+    return text;
+}
+
 }  // namespace platform

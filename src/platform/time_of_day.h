@@ -6,6 +6,8 @@
 #pragma once
 
 #include <cstdint>
+#include <ctime>
+#include <string>
 
 #include "platform/platform.h"
 
@@ -42,6 +44,10 @@ constexpr TimeOfDay TimeOfDayAt(uint32_t hundredths) {
 
 // The machine's local time of day now, to the hundredth (every host's clock).
 TimeOfDay LocalTimeOfDay();
+
+// "2026-12-16-204503": a date and time as the files the game names by the
+// moment they were made show it (screenshots, kept recordings).
+std::string DateTimeStamp(const std::tm& when);
 
 // The time of day `micros` after a midnight, whole days left out.
 constexpr TimeOfDay TimeOfDayAtMicros(uint64_t micros) {

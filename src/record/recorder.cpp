@@ -19,6 +19,7 @@ using SteadyClock = std::chrono::steady_clock;
 
 // --- recording ---------------------------------------------------------------
 
+// With no target, the recording stays in memory until the end.
 class Recorder {
 public:
     explicit Recorder(std::unique_ptr<RecordingTarget> target) : target_(std::move(target)) {
@@ -57,13 +58,17 @@ public:
         digest_.Frame();
         if (++frames_ % rec_.checkInterval == 0) rec_.checks.push_back(static_cast<uint32_t>(digest_.Check()));
     }
-    void Ends(int code) {
+    // Where the recording is now (see ProgramEndsKeeping).
+    std::string Ends(int code, const std::string* keepAs) {
+        if (!target_ && !keepAs) return {};
         rec_.calls = calls_;
         rec_.frames = frames_;
         rec_.exitCode = static_cast<uint32_t>(code) & 0xFF;
         rec_.finalCheck = digest_.Check();
+        if (!target_) return KeepElsewhere(*keepAs, Encode(rec_));
         const std::string line = target_->Write(Encode(rec_));
         if (!line.empty()) std::fprintf(stderr, "zelko: %s\n", line.c_str());
+        return target_->WrittenTo();
     }
 
 private:
@@ -279,6 +284,11 @@ bool StartRecording(const std::string& path) {
     return error.empty();
 }
 
+void StartRecordingInMemory() {
+    EndRecorder();
+    gRecorder = std::make_unique<Recorder>(nullptr);
+}
+
 void StartReplay(Recording recording) {
     EndRecorder();
     gPlayer = std::make_unique<Player>(std::move(recording));
@@ -323,13 +333,23 @@ void WindowClosed() {
     if (gPlayer) gPlayer->Interrupted();
 }
 
-void ProgramEnds(int code) {
+namespace {
+
+std::string Ends(int code, const std::string* keepAs) {
+    std::string writtenTo;
     if (gRecorder) {
-        gRecorder->Ends(code);
+        writtenTo = gRecorder->Ends(code, keepAs);
         gRecorder.reset();
     }
     if (gPlayer) gPlayer->Ends(code);
+    return writtenTo;
 }
+
+}  // namespace
+
+void ProgramEnds(int code) { Ends(code, nullptr); }
+
+std::string ProgramEndsKeeping(int code, const std::string& name) { return Ends(code, &name); }
 
 bool StopRequested() { return gPlayer && gPlayer->StopRequested(); }
 

@@ -36,6 +36,9 @@ std::string StartRecordingTo(const std::string& path, RecordingTarget::Existing 
 // The same for the tools and tests, replacing an existing regular file.
 // False, with the line on the error stream, when refused.
 bool StartRecording(const std::string& path);
+// Records from now on with no file to write to: the recording stays in
+// memory, and is written only if the program ends with ProgramEndsKeeping.
+void StartRecordingInMemory();
 // Replays from now on. Check CheckCompatible first.
 void StartReplay(Recording recording);
 // Stops recording or replaying without writing anything.
@@ -93,8 +96,14 @@ platform::TimeOfDay ClockReading(platform::TimeOfDay hostReading);
 void FramePresented();
 // The window was closed (or the viewer stopped a replay).
 void WindowClosed();
-// The program is about to end with this exit code: a recording is written.
+// The program is about to end with this exit code: a recording is written
+// to its file; one in memory is let go.
 void ProgramEnds(int code);
+// The same, for a recording wanted whatever it was started with (for a bug
+// report): one in memory is kept under a new name made from `name` in the
+// user's recordings folder (KeepElsewhere). Where the recording is now; empty
+// when nothing was recording or it could not be written anywhere.
+std::string ProgramEndsKeeping(int code, const std::string& name);
 
 // Replay only: Esc was pressed; the host closes the window the usual way.
 bool StopRequested();

@@ -283,8 +283,12 @@ std::string CheckCompatible(const Recording& r, const PicFingerprint& pic) {
     if (r.pic == pic) return {};
     if (pic.size == PicFingerprint::kMissing) return "recorded with a ZELKO.PIC, and there is none here";
     if (r.pic.size == PicFingerprint::kMissing) return "recorded without ZELKO.PIC, and there is one here";
-    return "recorded with another ZELKO.PIC (" + std::to_string(r.pic.size) + " bytes, CRC " + Hex(r.pic.crc, 8) +
-           "; here " + std::to_string(pic.size) + " bytes, CRC " + Hex(pic.crc, 8) + ")";
+    return "recorded with another ZELKO.PIC (" + Describe(r.pic) + "; here " + Describe(pic) + ")";
+}
+
+std::string Describe(const PicFingerprint& pic) {
+    if (pic.size == PicFingerprint::kMissing) return "none";
+    return std::to_string(pic.size) + " bytes, CRC " + Hex(pic.crc, 8);
 }
 
 }  // namespace record

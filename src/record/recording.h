@@ -101,6 +101,9 @@ struct Decoded {
 // hold before anything is allocated.
 Decoded Decode(std::span<const uint8_t> bytes);
 
+// "253056 bytes, CRC 0E4F2A91", or "none" for kMissing.
+std::string Describe(const PicFingerprint& pic);
+
 // Whether this build can replay it with this ZELKO.PIC: empty, or why not.
 std::string CheckCompatible(const Recording& recording, const PicFingerprint& pic);
 

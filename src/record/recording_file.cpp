@@ -165,11 +165,17 @@ std::string KeepElsewhere(const std::string& name, const std::vector<uint8_t>& b
     const char* tmp = std::getenv("TMPDIR");
     folders.push_back(tmp && tmp[0] == '/' ? tmp : "/tmp");
     const std::string base = name.substr(name.find_last_of('/') + 1);
+    // "game.zrec", "game-2.zrec": the number goes before the extension, so
+    // the name still says what the file is.
+    const std::size_t dot = base.find_last_of('.');
+    const std::size_t stem = dot == std::string::npos || dot == 0 ? base.size() : dot;
     for (const std::string& folder : folders) {
         std::error_code ec;
         std::filesystem::create_directories(folder, ec);
         for (int n = 1; n < 100; ++n) {
-            const std::string path = folder + "/" + base + (n == 1 ? "" : "-" + std::to_string(n));
+            const std::string numbered =
+                n == 1 ? base : base.substr(0, stem) + "-" + std::to_string(n) + base.substr(stem);
+            const std::string path = folder + "/" + numbered;
             const std::string error = WriteFileAtomically(path, bytes, false);
             if (error.empty()) return path;
             if (error != std::strerror(EEXIST)) break;
@@ -302,6 +308,7 @@ std::string RecordingTarget::Write(const std::vector<uint8_t>& bytes) {
             placed = replace_ ? rename(temporary_.c_str(), path_.c_str()) : RenameNew(temporary_, path_);
             placeErrno = errno;
         }
+        writtenTo_ = placed == 0 ? path_ : temporary_;
         if (placed != 0)
             line = "cannot put the recording in place as " + path_ + " (" + std::strerror(placeErrno) +
                    "); it is kept as " + temporary_;
@@ -309,6 +316,7 @@ std::string RecordingTarget::Write(const std::vector<uint8_t>& bytes) {
         unlink(temporary_.c_str());
         const std::string why = std::strerror(written ? closeErrno : writeErrno);
         const std::string kept = KeepElsewhere(path_, bytes);
+        writtenTo_ = kept;
         line = "cannot write the recording " + path_ + " (" + why + "); " +
                (kept.empty() ? std::string("nowhere else could take it either, it is lost") : "it is kept as " + kept);
     }

@@ -49,6 +49,9 @@ public:
     // file when it is whole, else the user's data folder or the temporary
     // folder), or that it is lost. Once only.
     std::string Write(const std::vector<uint8_t>& bytes);
+    // Where the recording is after Write: Path(), the temporary file or the
+    // place it was kept instead; empty when it is lost.
+    const std::string& WrittenTo() const { return writtenTo_; }
 
     const std::string& Path() const { return path_; }
     // The temporary file while the game runs (for the tests).
@@ -58,7 +61,7 @@ private:
     RecordingTarget() = default;
     void Unlock();
 
-    std::string path_, temporary_, lockPath_;
+    std::string path_, temporary_, lockPath_, writtenTo_;
     int fd_ = -1, lockFd_ = -1;
     bool lockCreated_ = false;
     bool replace_ = false;
@@ -68,10 +71,12 @@ private:
 // a short recording's worth.
 inline constexpr std::size_t kStartupWriteBytes = 4096;
 
-// Where a recording that cannot be written to its place is kept: the
-// user's data folder ($XDG_DATA_HOME/zelko/recordings, else
-// ~/.local/share/zelko/recordings), else the temporary folder. The path
-// written, or empty.
+// Keeps a recording that has no place of its own (or cannot be written to
+// it) under a new name in the user's data folder
+// ($XDG_DATA_HOME/zelko/recordings, else ~/.local/share/zelko/recordings),
+// else in the temporary folder: the last part of `name`, or, when that is
+// taken, the same with -2, -3 ... before its extension. Never replaces a
+// file. The path written, or empty.
 std::string KeepElsewhere(const std::string& name, const std::vector<uint8_t>& bytes);
 
 // The size and CRC-32 of a ZELKO.PIC (kMissing when it cannot be read).

@@ -295,22 +295,46 @@ TEST(NetSession, SilentMachineIsDroppedAfterTheOutageLimitAndTheOthersAreTold) {
     EXPECT_EQ(left.endTick, kJoinedStart);
 }
 
+// The host ending the session, or its game having gone out of step.
 TEST(NetSession, HostLeavingEndsTheSessionForEveryone) {
+    struct Case {
+        LeaveReason reason;
+        bool outOfStep;
+        const char* why;
+    };
+    for (const Case& c : {Case{LeaveReason::HostEnded, false, "the host ended the session"},
+                          Case{LeaveReason::Desync, true,
+                               "the host ended the session: its game went out of step with another machine's"}}) {
+        SCOPED_TRACE(c.why);
+        Lan lan;
+        lan.JoinAll(2);
+        uint64_t start = NowMs();
+        lan.host->Close(c.reason);
+        EXPECT_LE(NowMs() - start, kFarewellLimitMs + 50);
+        lan.host.reset();
+        ASSERT_TRUE(lan.PumpUntil(
+            [&] { return lan.joiners[0]->GetState() == State::Ended && lan.joiners[1]->GetState() == State::Ended; },
+            1000));
+        for (auto& events : lan.joinerEvents) {
+            const SessionEvent* ended = Find(events, Kind::Ended, 0);
+            ASSERT_TRUE(ended);
+            EXPECT_TRUE(ended->hostQuit);
+            EXPECT_EQ(ended->outOfStep, c.outOfStep);
+            EXPECT_EQ(ended->why, c.why);
+        }
+    }
+}
+
+// A joining machine whose game went out of step says so as it leaves: to
+// the host and, through it, to the others.
+TEST(NetSession, MachineLeavingOutOfStepIsToldAsSuch) {
     Lan lan;
     lan.JoinAll(2);
-    uint64_t start = NowMs();
-    lan.host->Close();
-    EXPECT_LE(NowMs() - start, kFarewellLimitMs + 50);
-    lan.host.reset();
-    ASSERT_TRUE(lan.PumpUntil(
-        [&] { return lan.joiners[0]->GetState() == State::Ended && lan.joiners[1]->GetState() == State::Ended; },
-        1000));
-    for (auto& events : lan.joinerEvents) {
-        const SessionEvent* ended = Find(events, Kind::Ended, 0);
-        ASSERT_TRUE(ended);
-        EXPECT_TRUE(ended->hostQuit);
-        EXPECT_EQ(ended->why, "the host ended the session");
-    }
+    const uint8_t leaving = lan.joiners[0]->Welcomed().yourPeer;
+    lan.joiners[0]->Close(LeaveReason::Desync);
+    ASSERT_TRUE(lan.PumpUntil([&] { return Has(lan.joinerEvents[1], Kind::PeerLeft, leaving); }, 1000));
+    EXPECT_EQ(Find(lan.hostEvents, Kind::PeerLeft, leaving)->leave.reason, LeaveReason::Desync);
+    EXPECT_EQ(Find(lan.joinerEvents[1], Kind::PeerLeft, leaving)->leave.reason, LeaveReason::Desync);
 }
 
 TEST(NetSession, HostFallingSilentEndsTheSessionAfterTheOutageLimit) {

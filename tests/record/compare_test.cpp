@@ -183,6 +183,35 @@ TEST_F(CompareTest, NamesTheFrameAndWhatDiffersThere) {
     }
 }
 
+// Two machines whose ZELKO.PIC files differ by a pixel of the menu picture
+// go out of step as soon as the menu is drawn. Each recording is replayed
+// with the artwork it names, wherever the game would find it: here A's
+// beside the tool, B's in the current folder.
+TEST_F(CompareTest, EachRecordingReplaysWithTheArtworkItNames) {
+    RecordGame("a.zrec");
+    constexpr std::size_t kPixel = 2 * 320 + 2;  // x 2, y 2 of the menu picture, ZELKO.PIC's first
+    std::vector<uint8_t> pic = ReadFileBytes("ZELKO.PIC");
+    const unsigned before = pic[kPixel];
+    pic[kPixel] ^= 1;
+    fs::create_directory("odd");
+    WriteFileBytes("odd/ZELKO.PIC", pic);
+    fs::current_path("odd");
+    RecordGame("b.zrec");
+    const ToolRun run = CompareTool("../a.zrec", "b.zrec");
+    fs::current_path(dir_.path());
+
+    EXPECT_EQ(run.exitCode, 3) << run.out << run.err;
+    EXPECT_EQ(run.err, "");
+    const std::string builtPic = (fs::path(ZELKO_BUILD_DIR) / "ZELKO.PIC").string();
+    for (const std::string& part :
+         {"note: recorded with different ZELKO.PIC files: A " + record::Describe(record::FingerprintOf("ZELKO.PIC")) +
+              " (" + builtPic + "), B " + record::Describe(record::FingerprintOf("odd/ZELKO.PIC")) + " (ZELKO.PIC)\n",
+          std::string("first difference: frame 1 "),
+          "  video memory: 1 byte differs, the first at offset " + std::to_string(kPixel) + " (x 2, y 2: A " +
+              std::to_string(before) + ", B " + std::to_string(before ^ 1) + "); all within x 2..2, y 2..2\n"})
+        EXPECT_NE(run.out.find(part), std::string::npos) << part << "\n" << run.out;
+}
+
 TEST_F(CompareTest, BadFilesAreRefusedWithOneLine) {
     RecordGame("a.zrec");
     WriteFileBytes("notes.zrec", {'h', 'e', 'l', 'l', 'o', '\n'});

@@ -5,9 +5,11 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -425,6 +427,98 @@ TEST_F(RecordingTest, TargetsThatWouldDestroySomethingAreRefused) {
                                      "new.zrec",  kept,        "notes.txt",   "notes.txt.probe"};
     std::sort(want.begin(), want.end());
     EXPECT_EQ(names, want);
+}
+
+// Sets an environment variable (null: unsets it) for the scope's lifetime.
+class ScopedEnv {
+public:
+    ScopedEnv(const char* name, const char* value) : name_(name) {
+        if (const char* old = std::getenv(name)) old_ = old;
+        if (value)
+            setenv(name, value, 1);
+        else
+            unsetenv(name);
+    }
+    ~ScopedEnv() {
+        if (old_)
+            setenv(name_, old_->c_str(), 1);
+        else
+            unsetenv(name_);
+    }
+    ScopedEnv(const ScopedEnv&) = delete;
+    ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+private:
+    const char* name_;
+    std::optional<std::string> old_;
+};
+
+// A recording kept in memory (a network game's) is the recording a file
+// would get; it is written only when asked to be kept, under a new name in
+// the user's recordings folder, else in the temporary folder, never over
+// another file, and said to be lost when nowhere takes it.
+TEST_F(RecordingTest, RecordingInMemoryIsWrittenOnlyWhenKept) {
+    constexpr uint64_t kEndFrame = 300;
+    const std::string name = "out-of-step-2026-12-16-204503-machine-2.zrec";
+    // Ends the recording at kEndFrame, as the program's end would; the game
+    // plays on without it.
+    std::string kept;
+    auto endAt = [&](bool keep) {
+        return [&, keep](uint64_t frame) {
+            if (frame != kEndFrame) return;
+            if (keep)
+                kept = record::ProgramEndsKeeping(0, name);
+            else
+                record::ProgramEnds(0);
+        };
+    };
+    Record(ScriptedGame, endAt(false));
+    const record::Recording onFile = Load();
+    fs::remove("game.zrec");
+
+    const std::string here = dir_.path().string();
+    const std::string folder = "/zelko/recordings/";
+    struct Case {
+        const char* what;
+        bool keep;
+        const char* dataHome;  // XDG_DATA_HOME; null: unset
+        const char* tmp;       // TMPDIR
+        std::string want;      // where it is kept; empty: nowhere
+    };
+    const Case cases[] = {
+        {"not asked to keep", false, "/data", "/tmp", ""},
+        {"kept", true, "/data", "/tmp", here + "/data" + folder + name},
+        {"kept again", true, "/data", "/tmp",
+         here + "/data" + folder + "out-of-step-2026-12-16-204503-machine-2-2.zrec"},
+        {"without XDG_DATA_HOME", true, nullptr, "/tmp", here + "/home/.local/share" + folder + name},
+        {"the data folder cannot be made", true, "/ZELKO.PIC", "/tmp", here + "/tmp/" + name},
+        {"nowhere", true, "/ZELKO.PIC", "/ZELKO.PIC", ""},
+    };
+    std::vector<std::string> files;  // every file that should be there
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const ScopedEnv dataHome("XDG_DATA_HOME", c.dataHome ? (here + c.dataHome).c_str() : nullptr);
+        const ScopedEnv home("HOME", (here + "/home").c_str());
+        const ScopedEnv tmp("TMPDIR", (here + c.tmp).c_str());
+        fs::create_directories(here + "/tmp");
+        kept = "unset";
+        headless::Reset({21, 59, 58, 40});
+        ScriptedGame();
+        record::StartRecordingInMemory();
+        Watch(endAt(c.keep));
+        EXPECT_EQ(kept, c.keep ? c.want : "unset");
+        if (!c.want.empty()) {
+            files.push_back(c.want);
+            EXPECT_EQ(record::LoadRecording(c.want).recording, onFile);
+        }
+        std::vector<std::string> found;
+        for (const auto& entry : fs::recursive_directory_iterator(here))
+            if (entry.is_regular_file() && entry.path().filename() != "ZELKO.PIC") found.push_back(entry.path());
+        std::sort(found.begin(), found.end());
+        std::vector<std::string> want = files;
+        std::sort(want.begin(), want.end());
+        EXPECT_EQ(found, want);
+    }
 }
 
 // A minute of four players in a rally fits in 2 KB. The bats are steered at

@@ -1,9 +1,10 @@
 // --compare: two recordings of one game (the machines of a network game, say)
-// replayed one after the other, since the game and the headless host are
-// one per process. The first pass keeps the state hash of every frame of A
-// (8 bytes a frame: 2.4 MB for an hour's game); the second replays B
-// against them and stops at the first frame that differs; the third replays
-// A to that frame, and the two states are told apart field by field.
+// replayed one after the other, each with the ZELKO.PIC it names, since the
+// game and the headless host are one per process. The first pass keeps the
+// state hash of every frame of A (8 bytes a frame: 2.4 MB for an hour's
+// game); the second replays B against them and stops at the first frame
+// that differs; the third replays A to that frame, and the two states are
+// told apart field by field.
 #include <chrono>
 #include <cstdio>
 #include <functional>
@@ -34,10 +35,8 @@ struct Run {
 // Replays from the start; `afterFrame` runs after every presented frame and
 // stops the replay by returning false. The state stays as the replay left
 // it, until the next replay.
-Run Replay(const record::Recording& recording, const std::function<bool(uint64_t frame)>& afterFrame) {
-    headless::Reset();
-    ResetGameState();
-    record::StartReplay(recording);
+Run Replay(const Replayable& replayable, const std::function<bool(uint64_t frame)>& afterFrame) {
+    StartReplay(replayable);
     headless::SetObserver({.onPresent = [&](uint64_t frame) {
         if (!afterFrame(frame)) throw StopReplay{};
     }});
@@ -73,7 +72,7 @@ void Notes(const char* side, const Run& run) {
 }  // namespace
 
 int Compare(const std::string& pathA, const std::string& pathB) {
-    record::Decoded a = LoadReplayable(pathA), b = LoadReplayable(pathB);
+    const Replayable a = LoadReplayable(pathA), b = LoadReplayable(pathB);
     for (const auto& [path, loaded] : {std::pair{pathA, &a}, std::pair{pathB, &b}}) {
         if (loaded->error.empty()) continue;
         std::fprintf(stderr, "zelko-replay: %s: %s\n", path.c_str(), loaded->error.c_str());
@@ -82,7 +81,7 @@ int Compare(const std::string& pathA, const std::string& pathB) {
     const auto start = std::chrono::steady_clock::now();
 
     std::vector<uint64_t> framesA;
-    const Run runA = Replay(a.recording, [&](uint64_t) {
+    const Run runA = Replay(a, [&](uint64_t) {
         framesA.push_back(record::StateHash());
         return true;
     });
@@ -90,7 +89,7 @@ int Compare(const std::string& pathA, const std::string& pathB) {
 
     uint64_t differsAt = 0;  // the first frame that differs
     std::optional<Moment> atB;
-    const Run runB = Replay(b.recording, [&](uint64_t frame) {
+    const Run runB = Replay(b, [&](uint64_t frame) {
         if (frame > framesA.size()) return false;
         if (record::StateHash() == framesA[frame - 1]) return true;
         differsAt = frame;
@@ -105,7 +104,7 @@ int Compare(const std::string& pathA, const std::string& pathB) {
 
     std::optional<Moment> atA;
     if (atB) {
-        Replay(a.recording, [&](uint64_t frame) {
+        Replay(a, [&](uint64_t frame) {
             if (differsAtEnd || frame < differsAt) return true;
             atA = Now();
             return false;
@@ -116,6 +115,14 @@ int Compare(const std::string& pathA, const std::string& pathB) {
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 
     std::printf("A: %s\nB: %s\n", pathA.c_str(), pathB.c_str());
+    // Games on different artwork differ as soon as it is drawn.
+    if (a.recording.pic != b.recording.pic) {
+        auto artwork = [](const Replayable& r) {
+            return record::Describe(r.recording.pic) + (r.artwork.empty() ? "" : " (" + r.artwork + ")");
+        };
+        std::printf("note: recorded with different ZELKO.PIC files: A %s, B %s\n", artwork(a).c_str(),
+                    artwork(b).c_str());
+    }
     if (atB && !atA) {
         std::fprintf(stderr, "zelko-replay: %s: a second replay did not reach frame %ju\n", pathA.c_str(),
                      static_cast<uintmax_t>(differsAt));

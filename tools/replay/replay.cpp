@@ -1,6 +1,7 @@
 // zelko-replay: replays a recording on the headless host as fast as
 // it goes and prints what it came to. It reads ZELKO.PIC where the game
-// does: the current folder, its own folder (build/), the installed one.
+// does: the current folder, its own folder (build/), the installed one;
+// of those, the first that is the one the recording names.
 //
 //   zelko-replay game.zrec              frames, final scores, state hash
 //   zelko-replay --verify game.zrec     also checks the recording's own
@@ -18,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/data_files.h"
 #include "platform/headless/headless.h"
 #include "record/recorder.h"
 #include "record/recording_file.h"
@@ -27,10 +29,26 @@
 
 namespace replay_tool {
 
-record::Decoded LoadReplayable(const std::string& path) {
+Replayable LoadReplayable(const std::string& path) {
     record::Decoded loaded = record::LoadRecording(path);
-    if (loaded.error.empty()) loaded.error = record::CheckCompatibleHere(loaded.recording);
-    return loaded;
+    Replayable r{std::move(loaded.recording), {}, std::move(loaded.error)};
+    if (!r.error.empty()) return r;
+    for (const std::string& pic :
+         platform::FindDataFilesIn("ZELKO.PIC", platform::RunningProgramFolder(), platform::InstalledDataFolder())) {
+        if (!record::CheckCompatible(r.recording, record::FingerprintOf(pic)).empty()) continue;
+        r.artwork = pic;
+        return r;
+    }
+    // None is: why not, told of the one the game would read.
+    r.error = record::CheckCompatibleHere(r.recording);
+    return r;
+}
+
+void StartReplay(const Replayable& replayable) {
+    headless::Reset();
+    if (!replayable.artwork.empty()) headless::SetDataFile("ZELKO.PIC", replayable.artwork);
+    ResetGameState();
+    record::StartReplay(replayable.recording);
 }
 
 std::string Differs(const record::Mismatch& m) {
@@ -64,7 +82,8 @@ constexpr const char* kUsage =
     "  -h, --help          this text\n"
     "\n"
     "ZELKO.PIC is read from the current folder, else from the program's\n"
-    "folder, else from the folder the game was installed with.\n"
+    "folder, else from the folder the game was installed with: the first of\n"
+    "them that is the one the recording was made with.\n"
     "\n"
     "Exit status:\n"
     "  0    done: with --verify everything agreed, with --compare the games agree\n"
@@ -105,16 +124,14 @@ int main(int argc, char** argv) {
     if (paths.size() > 1) Usage("more than one file given");
     const std::string& path = paths[0];
 
-    record::Decoded loaded = LoadReplayable(path);
+    const Replayable loaded = LoadReplayable(path);
     if (!loaded.error.empty()) {
         std::fprintf(stderr, "zelko-replay: %s: %s\n", path.c_str(), loaded.error.c_str());
         return kExitUnusable;
     }
     const uint64_t checks = loaded.recording.checks.size();
 
-    headless::Reset();
-    ResetGameState();
-    record::StartReplay(std::move(loaded.recording));
+    StartReplay(loaded);
     if (verify) record::OnMismatch([](const record::Mismatch&) { throw StopAtMismatch{}; });
     // The menu clears the scores, so they are taken from the last frame of a match.
     static int players = 0;

@@ -14,9 +14,18 @@ inline constexpr int kExitDiffers = 1;      // a replay differs from its recordi
 inline constexpr int kExitUnusable = 2;     // a file that cannot be replayed, or a wrong command line
 inline constexpr int kExitGamesDiffer = 3;  // --compare: the two recordings' games differ
 
-// The recording at `path` if this build can replay it with the ZELKO.PIC
-// found here; otherwise the error names why, in one line.
-record::Decoded LoadReplayable(const std::string& path);
+// A recording, and the ZELKO.PIC to replay it with: of the places the game
+// looks in, the first whose file is the one the recording names (two
+// machines of a network game may have played with different ones).
+struct Replayable {
+    record::Recording recording;
+    std::string artwork;  // empty: none (it was recorded without one)
+    std::string error;    // one line naming why it cannot be replayed here
+};
+Replayable LoadReplayable(const std::string& path);
+// Power-on of the headless host, with the recording's ZELKO.PIC, and its
+// replay started.
+void StartReplay(const Replayable& replayable);
 
 // "differs from the recording at frame N: what (the last check that agreed ...)"
 std::string Differs(const record::Mismatch& m);

@@ -75,11 +75,11 @@ void Video(const record::StateSnapshot& a, const record::StateSnapshot& b, std::
         bottom = std::max(bottom, y);
     }
     if (count == 0) return;
-    out.push_back(
-        Format("video memory: %zu bytes differ, the first at offset %zu (x %zu, y %zu: A %u, B %u); all "
-               "within x %d..%d, y %d..%d",
-               count, first, first % platform::kScreenWidth, first / platform::kScreenWidth, unsigned{a.vram[first]},
-               unsigned{b.vram[first]}, left, right, top, bottom));
+    out.push_back(Format(
+        "video memory: %zu %s, the first at offset %zu (x %zu, y %zu: A %u, B %u); all "
+        "within x %d..%d, y %d..%d",
+        count, count == 1 ? "byte differs" : "bytes differ", first, first % platform::kScreenWidth,
+        first / platform::kScreenWidth, unsigned{a.vram[first]}, unsigned{b.vram[first]}, left, right, top, bottom));
 }
 
 void Colours(const record::StateSnapshot& a, const record::StateSnapshot& b, std::vector<std::string>& out) {

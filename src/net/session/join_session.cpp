@@ -49,7 +49,7 @@ void JoinSession::Poll(uint32_t timeoutMs) {
                         End("the host ended the session", true, FarewellTick(FarewellDetail(e.data)));
                     else if (reason == LeaveReason::Desync)
                         End("the host ended the session: its game went out of step with another machine's", true,
-                            FarewellTick(FarewellDetail(e.data)));
+                            FarewellTick(FarewellDetail(e.data)), true);
                     else if (reason == LeaveReason::Silent)
                         End("the host dropped this machine: it heard nothing from it for " + after, false);
                     else if (reason == LeaveReason::KeysMissing)
@@ -292,12 +292,13 @@ void JoinSession::Joined(const Message& m) {
     lastHeardMs_ = NowMs();
 }
 
-void JoinSession::End(std::string why, bool hostQuit, uint32_t until) {
+void JoinSession::End(std::string why, bool hostQuit, uint32_t until, bool outOfStep) {
     state_ = State::Ended;
     SessionEvent e{SessionEvent::Kind::Ended, 0};
     e.why = std::move(why);
     e.hostQuit = hostQuit;
     e.until = until;
+    e.outOfStep = outOfStep;
     events_.push_back(std::move(e));
 }
 
@@ -362,7 +363,7 @@ std::optional<double> JoinSession::HostTick(double speed) const {
     return pongTick_ + 0.5 + since * speed / kTickMs;
 }
 
-void JoinSession::Close() {
+void JoinSession::Close(LeaveReason why) {
     if (!transport_ || !transport_->Valid()) return;
     // The host gets all this machine's keys, to hand on to the others.
     for (const uint64_t by = NowMs() + kLastKeysLimitMs;
@@ -376,14 +377,14 @@ void JoinSession::Close() {
     }
     if (!transport_->Server() || !connected_) return;
     connected_ = false;
-    transport_->DisconnectLater(transport_->Server(), Farewell(LeaveReason::Quit));
+    transport_->DisconnectLater(transport_->Server(), Farewell(why));
     transport_->Flush();
     uint64_t until = NowMs() + kFarewellLimitMs;
     bool gone = false;
     while (!gone && NowMs() < until)
         for (TransportEvent& e : transport_->Service(10))
             if (e.kind == TransportEvent::Kind::Disconnect) gone = true;
-    if (!gone) transport_->DropNow(transport_->Server(), Farewell(LeaveReason::Quit));
+    if (!gone) transport_->DropNow(transport_->Server(), Farewell(why));
 }
 
 std::string_view Describe(JoinSession::State state) {

@@ -72,8 +72,9 @@ public:
     // machine; from another machine, by the host, as it last said.
     uint32_t SilentMs(uint8_t peer) const;
 
-    // Tells the host this machine leaves, waits (bounded) for its receipt.
-    void Close();
+    // Tells the host this machine leaves, and why (the player quit, or its
+    // game went out of step), and waits (bounded) for the receipt.
+    void Close(LeaveReason why = LeaveReason::Quit);
 
 private:
     JoinSession(EnetHost transport, const JoinConfig& config);
@@ -87,7 +88,8 @@ private:
     // Whether keys of `peer` reaching `end` may come: a machine in the
     // session, or keys it is owed up to where they end.
     bool MayCome(uint8_t peer, uint64_t end) const;
-    void End(std::string why, bool hostQuit, uint32_t until = 0);
+    // `outOfStep`: the host ended it because its game went out of step.
+    void End(std::string why, bool hostQuit, uint32_t until = 0, bool outOfStep = false);
     uint32_t FarewellTick(uint32_t low) const;
     void Send(Channel channel, const Message& m);
 

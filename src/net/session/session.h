@@ -97,6 +97,9 @@ struct SessionEvent {
     // ends it), rather than this machine losing its link; `until` is then
     // the tick the host's game had come to, which this one plays up to.
     bool hostQuit = false;
+    // Ended: the host ended it because its game went out of step with
+    // another machine's.
+    bool outOfStep = false;
     std::string why;
 };
 

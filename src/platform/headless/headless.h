@@ -57,6 +57,9 @@ int GraphicsModeSwitches();
 // every program of the game finds them. Empty: no such place to look in.
 void SetProgramFolder(std::string folder);
 void SetInstalledDataFolder(std::string folder);
+// FindDataFile answers `path` for `name` instead of looking (until Reset):
+// a replay runs with the ZELKO.PIC its recording names, wherever it lies.
+void SetDataFile(std::string name, std::string path);
 
 // Hooks, each optional. onPresent runs after a frame reached video memory,
 // onTime after every move of the clock, onKeyRead after a key byte was read.

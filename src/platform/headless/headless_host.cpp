@@ -1,6 +1,7 @@
 #include <cmath>
 #include <cstring>
 #include <deque>
+#include <map>
 
 #include "platform/data_files.h"
 #include "platform/headless/headless.h"
@@ -32,6 +33,7 @@ struct HostState {
     // a test sets others.
     std::string programFolder = platform::RunningProgramFolder();
     std::string dataFolder = platform::InstalledDataFolderOf(programFolder);
+    std::map<std::string, std::string, std::less<>> dataFiles;  // found without looking
     Observer observer;
     std::function<void()> keyWait;
 };
@@ -88,6 +90,7 @@ void AdvanceClockTo(uint64_t micros) { AdvanceTo(micros); }
 
 void SetProgramFolder(std::string folder) { host.programFolder = std::move(folder); }
 void SetInstalledDataFolder(std::string folder) { host.dataFolder = std::move(folder); }
+void SetDataFile(std::string name, std::string path) { host.dataFiles[std::move(name)] = std::move(path); }
 
 int RunProgram(void (*entry)()) {
     try {
@@ -107,6 +110,7 @@ namespace platform {
 std::string InstalledDataFolder() { return headless::host.dataFolder; }
 
 std::string FindDataFile(std::string_view name, std::string* missing) {
+    if (auto given = headless::host.dataFiles.find(name); given != headless::host.dataFiles.end()) return given->second;
     return FindDataFileIn(name, headless::host.programFolder, headless::host.dataFolder, missing);
 }
 

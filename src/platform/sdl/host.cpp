@@ -461,7 +461,7 @@ void ConsoleWrite(std::string_view text) {
 
 void Exit(int code) {
     sdl::netplay::End();
-    record::ProgramEnds(code);
+    sdl::EndRecording(code);
     gHost.pads.reset();
     gHost.window.reset();
     gHost.video.reset();

@@ -217,6 +217,10 @@ std::string Ended() { return gSession && gSession->lockstep ? gSession->lockstep
 
 bool HostLeft() { return gSession && gSession->lockstep && gSession->lockstep->HostLeft(); }
 
+bool OutOfStep() { return gSession && gSession->lockstep && gSession->lockstep->OutOfStep(); }
+
+std::string ThisMachine() { return gSession ? MachineName(Me()) : std::string(); }
+
 std::string Title() { return gSession ? gSession->title : std::string(); }
 
 void CatchInterrupts() {
@@ -235,17 +239,12 @@ void CatchInterrupts() {
 
 bool Interrupted() { return gInterrupted != 0; }
 
-int ExitCode(int gameCode) {
-    return gSession && gSession->lockstep && !gSession->lockstep->Ended().empty() && !gSession->lockstep->HostLeft()
-               ? kExitNetwork
-               : gameCode;
-}
+int ExitCode(int gameCode) { return !Ended().empty() && (!HostLeft() || OutOfStep()) ? kExitNetwork : gameCode; }
 
 void End() {
     if (!gSession) return;
-    const bool outOfStep = gSession->lockstep && gSession->lockstep->OutOfStep();
-    if (gSession->host) gSession->host->Close(outOfStep ? net::LeaveReason::Desync : net::LeaveReason::HostEnded);
-    if (gSession->join) gSession->join->Close();
+    if (gSession->host) gSession->host->Close(OutOfStep() ? net::LeaveReason::Desync : net::LeaveReason::HostEnded);
+    if (gSession->join) gSession->join->Close(OutOfStep() ? net::LeaveReason::Desync : net::LeaveReason::Quit);
 }
 
 }  // namespace platform::sdl::netplay

@@ -43,9 +43,15 @@ bool NextTick();
 TimeOfDay TimeOfDayNow();
 
 // Why the session ended, one line; and whether it ended because the host
-// left (which ends the game here the way closing the window does).
+// left (which ends the game here the way closing the window does), or
+// because the machines' games went out of step (this one's, or as the host
+// told it).
 std::string Ended();
 bool HostLeft();
+bool OutOfStep();
+
+// This machine in the session: "host", "machine 2" ...
+std::string ThisMachine();
 
 // The window's title for the session as it stands: what a long wait waits
 // for, or who is in the session and how far away. Changes at most once a
@@ -59,8 +65,9 @@ void CatchInterrupts();
 bool Interrupted();
 
 // The program's exit code for the game's own: kExitNetwork when the session
-// failed under it (a lost link, machines out of step), the game having
-// ended as a closed window ends it, so that a recording replays to there.
+// failed under it (a lost link, machines out of step, also when the host
+// told of it as it left), the game having ended as a closed window ends it,
+// so that a recording replays to there.
 int ExitCode(int gameCode);
 
 // Tells the other machines this one leaves (bounded wait). Idempotent.

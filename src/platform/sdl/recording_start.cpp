@@ -2,11 +2,15 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
+#include <ctime>
 
 #include "platform/sdl/clock.h"
 #include "platform/sdl/input/terminal.h"
+#include "platform/sdl/netplay.h"
+#include "platform/time_of_day.h"
 #include "record/recorder.h"
 #include "record/replay_start.h"
 
@@ -29,17 +33,50 @@ void OnEndingSignal(int sig) {
     raise(sig);
 }
 
+// "out-of-step-2026-12-16-204503-machine-2.zrec": what it holds, when, and
+// whose it is.
+std::string OutOfStepName() {
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    std::string machine = netplay::ThisMachine();
+    std::replace(machine.begin(), machine.end(), ' ', '-');
+    return "out-of-step-" + DateTimeStamp(local) + "-" + machine + ".zrec";
+}
+
 }  // namespace
 
 std::string StartRecorder(const Options& options) {
+    const bool network = options.hostPort || options.join || options.watch;
     if (!options.record.empty()) {
         const auto existing = options.recordOverwrite ? record::RecordingTarget::Existing::Replace
                                                       : record::RecordingTarget::Existing::Refuse;
         if (std::string error = record::StartRecordingTo(options.record, existing); !error.empty()) return error;
-        if (!options.hostPort && !options.join && !options.watch) CatchEndingSignals();
+        if (!network) CatchEndingSignals();
+    } else if (network) {
+        // Machines that go out of step need their recordings for the bug
+        // report, and no one knows beforehand which session will: every
+        // network game is recorded. Kept in memory it costs 16 bytes a key
+        // that went in and 4 a second for the state checks, twice that at
+        // most while a list grows (measured a minute: in the menus 250
+        // bytes, four-player rally 7 KB, keys typed as fast as the X server
+        // takes them 67 KB, the game taking in one a retrace: 4 MB an hour).
+        record::StartRecordingInMemory();
     }
     if (options.replay.empty()) return {};
     return record::StartReplayFrom(options.replay);
+}
+
+void EndRecording(int code) {
+    if (!netplay::OutOfStep() || !record::IsRecording()) return record::ProgramEnds(code);
+    const std::string kept = record::ProgramEndsKeeping(code, OutOfStepName());
+    if (kept.empty())
+        std::fprintf(stderr,
+                     "zelko: the games went out of step; this machine's recording of the session could not "
+                     "be written anywhere\n");
+    else
+        std::fprintf(stderr, "zelko: the games went out of step; this machine's recording of the session is in %s\n",
+                     kept.c_str());
 }
 
 void CatchEndingSignals() {

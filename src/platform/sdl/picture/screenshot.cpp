@@ -13,6 +13,7 @@
 
 #include "platform/picture/png_file.h"
 #include "platform/picture/scaler.h"
+#include "platform/time_of_day.h"
 
 namespace platform::sdl {
 
@@ -119,11 +120,7 @@ fs::path PicturesFolder() {
     return PicturesFolderFrom(std::getenv("XDG_CONFIG_HOME"), std::getenv("HOME"), std::getenv("XDG_PICTURES_DIR"));
 }
 
-std::string ScreenshotStem(const std::tm& when) {
-    char text[64];
-    std::strftime(text, sizeof text, "zelko-%Y-%m-%d-%H%M%S", &when);
-    return text;
-}
+std::string ScreenshotStem(const std::tm& when) { return "zelko-" + DateTimeStamp(when); }
 
 std::vector<uint8_t> ExactPixels(const Snapshot& shot) {
     std::vector<uint8_t> rgb(static_cast<std::size_t>(kScreenBytes) * 3);
