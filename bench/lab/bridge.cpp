@@ -75,19 +75,19 @@ volatile std::sig_atomic_t gStop = 0;
     std::exit(2);
 }
 
-Port Open(const std::string& spec) {
+Port Open(const std::string& text) {
     Port p;
-    const auto colon = spec.find(':');
-    p.name = spec.substr(0, colon);
+    const auto colon = text.find(':');
+    p.name = text.substr(0, colon);
     if (colon != std::string::npos) {
         Impairment& i = p.impair;
-        const char* figures = spec.c_str() + colon + 1;
+        const char* figures = text.c_str() + colon + 1;
         int used = 0;
         if (std::sscanf(figures, "%lf,%lf,%lf,%lf,%lf%n", &i.delayMs, &i.jitterMs, &i.loss, &i.duplicate, &i.reorder,
                         &used) != 5 ||
             figures[used] != '\0' || i.delayMs > 60000 || i.jitterMs > 60000 || i.delayMs < 0 || i.jitterMs < 0 ||
             i.loss < 0 || i.loss > 1 || i.duplicate < 0 || i.duplicate > 1 || i.reorder < 0 || i.reorder > 1)
-            Fail("bad figures for port " + spec);
+            Fail("bad figures for port " + text);
         p.impaired = true;
     }
     p.index = static_cast<int>(if_nametoindex(p.name.c_str()));

@@ -6,13 +6,10 @@
 # not verify; a hostile host is refused with one line.
 # Usage: attack_test.sh BUILD-DIR [ATTACK...]  (all of them unless named:
 # half_open hash_flood withhold forge flood hostile_host)
-set -u
-build=$(cd "${1:?usage: $0 BUILD-DIR [ATTACK...]}" && pwd) || exit 2
+# shellcheck source=tests/net/session_lib.sh
+source "$(dirname "$0")/../session_lib.sh" "${1:?usage: $0 BUILD-DIR [ATTACK...]}"
 shift
-peer="$build/tests/zelko-netpeer"
 attacker="$build/tests/zelko-net-attacker"
-work=$(mktemp -d)
-pids=()
 # Ends what is left of a case (an attacker, a machine that went wrong).
 stop() {
     for p in "${pids[@]}"; do
@@ -21,18 +18,6 @@ stop() {
     done
     pids=()
 }
-cleanup() {
-    stop
-    rm -rf "$work"
-}
-trap cleanup EXIT
-
-fail() {
-    echo "FAIL: $*"
-    for f in "$work"/*.out; do [ -s "$f" ] && { echo "--- $(basename "$f"):"; tail -n 5 "$f"; }; done
-    exit 1
-}
-pass() { echo "ok: $*"; }
 
 port=$((20000 + RANDOM % 30000))
 code=K7QZ-M2XA
@@ -49,7 +34,7 @@ ends() {
     local got=$?
     [ "$got" -eq "$3" ] || fail "$1: exit code $got, want $3"
 }
-told() { grep -qF -- "$2" "$work/$1.out" || fail "$1 did not say '$2'"; }
+said() { grep -qF -- "$2" "$work/$1.out" || fail "$1 did not say '$2'"; }
 # The lines "exit ..." of two machines, without the stalls, are the same.
 alike() {
     local a b
@@ -100,7 +85,7 @@ hash_flood() {
     sleep 3
     host2=$(rss_kb "$host") join2=$(rss_kb "$join")
     wait "${pids[1]}"
-    told flood "leaving"
+    said flood "leaving"
     sent=$(sed -n 's/^sent \([0-9]*\) hashes/\1/p' "$work/flood.out")
     echo "    hash flood: $sent hashes; host $host0 -> $host1 -> $host2 kB, joiner $join0 -> $join1 -> $join2 kB"
     for pair in "$host0 $host1" "$host0 $host2" "$join0 $join1" "$join0 $join2"; do
@@ -127,9 +112,9 @@ withhold() {
     ends host "${pids[0]}" 0
     ends join "${pids[2]}" 0
     alike host join
-    told host "dropped machine 2: none of its keys came for 3 s; playing on without it"
-    told join "machine 2 was dropped: the host had none of its keys for 3 s; playing on without it"
-    told withhold "dropped: farewell 6 its keys stopped coming"
+    said host "dropped machine 2: none of its keys came for 3 s; playing on without it"
+    said join "machine 2 was dropped: the host had none of its keys for 3 s; playing on without it"
+    said withhold "dropped: farewell 6 its keys stopped coming"
     pass "withheld keys: the machine was dropped after 3 s, each side told why; the other two ended alike"
     stop
 }
@@ -148,7 +133,7 @@ forge() {
     wait "${pids[2]}"
     forged=$(sed -n 's/^forged the hash of tick //p' "$work/forge.out")
     [ -n "$forged" ] || fail "forge: no hash was forged"
-    told host "out of step with machine 2 at tick $forged"
+    said host "out of step with machine 2 at tick $forged"
     for i in 0 1; do
         (cd "$build" && ./zelko-replay --verify "$work/forge.$i.zrec") >"$work/forge.$i.replay" 2>&1 ||
             fail "forge: machine $((i * 2 + 1))'s recording: $(tr '\n' ' ' <"$work/forge.$i.replay")"
@@ -172,7 +157,7 @@ flood() {
     ends host "${pids[0]}" 0
     ends join "${pids[1]}" 0
     alike host join
-    told flood "sent "
+    said flood "sent "
     echo "    $(cat "$work/flood.out"); stalled: host $(stat host stalled) s, joiner $(stat join stalled) s of $(stat host seconds) s"
     for m in host join; do
         awk -v s="$(stat $m seconds)" -v w="$(stat $m stalled)" 'BEGIN { exit !(s > 0 && w <= 0.02 * s) }' ||

@@ -34,6 +34,18 @@ find_window() {
     [ -n "$w" ] && xwininfo -id "$w" 2>/dev/null | grep -q IsViewable && echo "$w"
 }
 
+# open_game NAME X Y ARGS...: zelko ARGS in a 600x450 window put at X,Y (its
+# output in NAME.out and NAME.err); started_pid and started_win name it.
+open_game() {
+    local name=$1 x=$2 y=$3
+    shift 3
+    (cd "$build" && exec ./zelko "$@" --window 600x450) </dev/null >"$work/$name.out" 2>"$work/$name.err" &
+    started_pid=$!
+    other_pids="$other_pids $started_pid"
+    wait_for 20 eval 'started_win=$(find_window "$started_pid")' || fail "no $name window: $(cat "$work/$name.err")"
+    xdotool windowmove "$started_win" "$x" "$y"
+}
+
 # --- 1. host and join ----------------------------------------------------------
 port=""
 for try in 1 2 3 4 5; do
@@ -54,12 +66,8 @@ pass "hosting on port $port with join code $code"
 
 wait_for 20 eval 'host_win=$(find_window "$host_pid")' || fail "no host window"
 xdotool windowmove "$host_win" 0 0
-(cd "$build" && exec ./zelko --join "127.0.0.1:$port" "$code" --window 600x450 --record "$work/join.zrec") \
-    </dev/null >"$work/join.out" 2>"$work/join.err" &
-join_pid=$!
-other_pids="$host_pid $join_pid"
-wait_for 20 eval 'join_win=$(find_window "$join_pid")' || fail "no joining window: $(cat "$work/join.err")"
-xdotool windowmove "$join_win" 640 0
+open_game join 640 0 --join "127.0.0.1:$port" "$code" --record "$work/join.zrec"
+join_pid=$started_pid join_win=$started_win
 grep -qx "Joined the network game at 127.0.0.1:$port as machine 2." "$work/join.out" ||
     fail "no join message: $(cat "$work/join.out")"
 wait_for 10 eval '[[ "$(title "$host_win")" == "ZELKO - host (you), machine 2"* ]]' ||
@@ -97,12 +105,8 @@ wait_for 5 moved_left || fail "the bottom bat did not go left in both (from $sta
 pass "Left in the joining window moved the bottom bat in both: $start_host -> $(bat_in host) and $start_join -> $(bat_in join)"
 
 # --- 3. a third window watches; the same picture at the round's end ------------
-(cd "$build" && exec ./zelko --watch "127.0.0.1:$port" "$code" --window 600x450) \
-    </dev/null >"$work/watch.out" 2>"$work/watch.err" &
-watch_pid=$!
-other_pids="$host_pid $join_pid $watch_pid"
-wait_for 20 eval 'watch_win=$(find_window "$watch_pid")' || fail "no watching window: $(cat "$work/watch.err")"
-xdotool windowmove "$watch_win" 0 500
+open_game watch 0 500 --watch "127.0.0.1:$port" "$code"
+watch_pid=$started_pid watch_win=$started_win
 grep -qx "Watching the network game at 127.0.0.1:$port." "$work/watch.out" ||
     fail "no watching message: $(cat "$work/watch.out")"
 wait_for 10 eval '[[ "$(title "$watch_win")" == "ZELKO - watching: host, machine 2"*", 1 watching" ]]' ||
