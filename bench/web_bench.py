@@ -3,8 +3,10 @@ docs/performance.md): the bundle's size, the time from the page's start to
 its first picture and to the menu faded in, and 60 s of a rally at
 1280 x 960 (the kept four-player recording, replayed at its pace): the CPU
 of all of Chromium's processes and the page's pace figures, beside the
-desktop program replaying the same recording in a 1280 x 960 window under
-Xvfb (its CPU and the X server's).
+same browser on a bare page that only loops on animation frames (the
+browser's own cost of a page that moves) and the desktop program replaying
+the same recording in a 1280 x 960 window under Xvfb (its CPU and the X
+server's).
 
 Usage: python3 bench/web_bench.py [BUILD] [--seconds N]   (BUILD: default build,
 with the site in BUILD/web/site: `ctest -R web.site` or tools/web/build-site.sh)
@@ -12,8 +14,10 @@ with the site in BUILD/web/site: `ctest -R web.site` or tools/web/build-site.sh)
 
 import gzip
 import os
+import shutil
 import subprocess
 import sys
+import tempfile
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "web"))
@@ -106,6 +110,27 @@ def browser_figures():
     return figures
 
 
+# A page that asks for every animation frame and does nothing in it: what
+# any page that moves on every frame costs this browser before its own work.
+BARE_PAGE = ("<!doctype html><body style='margin:0;background:#000'><canvas width=1280 height=960></canvas>"
+             "<script>const frame = () => requestAnimationFrame(frame); frame();</script>")
+
+
+def bare_page_cpu():
+    folder = tempfile.mkdtemp(prefix="zelko-bare-page-")
+    try:
+        with open(os.path.join(folder, "index.html"), "w") as f:
+            f.write(BARE_PAGE)
+        with web.page(folder, width=1400, height=1200):
+            time.sleep(3)
+            pids = processes("chromium") + processes("chrome")
+            cpu0, t0 = cpu_seconds(pids), time.time()
+            time.sleep(seconds)
+            return (cpu_seconds(pids) - cpu0) / (time.time() - t0)
+    finally:
+        shutil.rmtree(folder, ignore_errors=True)
+
+
 def desktop_cpu():
     display = ":%d" % (90 + os.getpid() % 50)
     xvfb = subprocess.Popen(["Xvfb", display, "-screen", "0", "1280x1024x24", "-nolisten", "tcp"],
@@ -131,6 +156,7 @@ def desktop_cpu():
 web.require_browser()
 sizes = bundle()
 page = browser_figures()
+bare_cpu = bare_page_cpu()
 game_cpu, x_cpu = desktop_cpu()
 s = page["stats"]
 print("| measure | figure | target |")
@@ -143,6 +169,7 @@ print("| page start to the first picture | %.0f ms (the game's start-up wait is 
 print("| page start to the menu faded in | %.0f ms (the fade itself takes 6.4 s) | |" % page["menu faded in"])
 print("| CPU in a rally at %dx%d, all of Chromium's processes | %.1f %% | <= 2x the desktop's |"
       % (page["canvas"][0], page["canvas"][1], 100 * page["cpu"]))
+print("| CPU of a bare page in the same browser: an empty animation-frame loop | %.1f %% | |" % (100 * bare_cpu))
 print("| CPU in the same rally, desktop program + X server | %.1f %% + %.1f %% = %.1f %% | |"
       % (100 * game_cpu, 100 * x_cpu, 100 * (game_cpu + x_cpu)))
 print("| mean retrace period over %.0f s | %.5f ms (%+.4f %%) | 14.26819 ms +- 0.1 %% |"
