@@ -63,6 +63,14 @@ def processes(name):
     return found
 
 
+def chromium_cpu():
+    """The CPU of all of Chromium's processes over the next `seconds`, in cores."""
+    pids = processes("chromium") + processes("chrome")
+    cpu0, t0 = cpu_seconds(pids), time.time()
+    time.sleep(seconds)
+    return (cpu_seconds(pids) - cpu0) / (time.time() - t0)
+
+
 def bundle():
     sizes = {}
     for name in ("zelko.js", "zelko.wasm", "zelko-page.js", "index.html"):
@@ -99,14 +107,10 @@ def browser_figures():
         browser.call("POST", "/window/rect", {"width": rect["width"] + 1280 - inner[0],
                                               "height": rect["height"] + round(960 + inner[2]) - inner[1]})
         time.sleep(RALLY_FROM)
-        pids = processes("chromium") + processes("chrome")
         browser.run("Module.stats(true)")
-        cpu0, t0 = cpu_seconds(pids), time.time()
-        time.sleep(seconds)
-        cpu1, t1 = cpu_seconds(pids), time.time()
+        figures["cpu"] = chromium_cpu()
         figures["stats"] = browser.run("return Module.stats()")
         figures["canvas"] = browser.run("const c = document.getElementById('picture'); return [c.width, c.height]")
-        figures["cpu"] = (cpu1 - cpu0) / (t1 - t0)
     return figures
 
 
@@ -123,10 +127,7 @@ def bare_page_cpu():
             f.write(BARE_PAGE)
         with web.page(folder, width=1400, height=1200):
             time.sleep(3)
-            pids = processes("chromium") + processes("chrome")
-            cpu0, t0 = cpu_seconds(pids), time.time()
-            time.sleep(seconds)
-            return (cpu_seconds(pids) - cpu0) / (time.time() - t0)
+            return chromium_cpu()
     finally:
         shutil.rmtree(folder, ignore_errors=True)
 
